@@ -1,0 +1,203 @@
+#include "app/MainFrame.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDialog>
+#include <QFileInfo>
+
+#include "note/Animation.h"
+#include "note/ColorMenu.h"
+#include "platform/Cp949.h"
+#include "platform/Menu.h"
+#include "platform/ModalLoop.h"
+#include "platform/Profile.h"
+#include "platform/SystemInfo.h"
+#include "platform/Window.h"
+#include "res/CommandIds.h"
+#include "res/Pictures.h"
+#include "res/Strings.h"
+#include "settings/NoteDialog.h"
+
+namespace {
+// A message of our own that carries out the destruction once every modal run has ended.
+constexpr UINT kDeferredDestroy = WM_USER + 0x100;
+constexpr unsigned kTrayIconId = 226;
+}  // namespace
+
+CMainFrame::CMainFrame() { programFolder = ProgramFolder(); }
+
+CMainFrame::~CMainFrame() {
+    if (!destroyed_) FinishDestroy();
+    trayIcon.RemoveIcon();
+}
+
+bool CMainFrame::Create() {
+    // 1. The tray icon is the user's only handle on the program.
+    trayId = IDR_TRAY_MENU;
+    if (!trayIcon.AddIcon(this, WM_TRAY_NOTIFY, LoadString(IDS_APP_TITLE),
+                          LoadAppIcon(kTrayIconId), trayId))
+        return false;
+
+    // 2. Settings defaults.
+    settings.SetDefaults(ScreenLogicalDpiY(), ToCp949(LoginName(255)));
+
+    // 3. The pictures every note borrows.
+    const unsigned shared[6] = {110, 337, 172, 338, 112, 336};
+    for (int i = 0; i < 6; ++i) noteBitmaps[i] = &LoadPicture(shared[i]);
+
+    // 6. The colour menu for a new note in a chosen colour.
+    colorMenu = std::make_unique<CColorMenu>(this);
+
+    // 8, 9. Folders and file paths.
+    workFolder = ResolveFolder("WORK", HomeFolder());
+    userFolder = ResolveFolder("ZELUSER", DefaultUserFolder());
+    stateFilePath = userFolder + "duduzoz.dsk";
+    addressFilePath = userFolder + "duduzoz.uip";
+    settingsFilePath = userFolder + "duduzoz.env";
+
+    // 10. The login name is the default sender name.
+    settings.userName = ToCp949(LoginName(255));
+
+    // 13. A first start shows one new note.
+    if (allNotes.isEmpty()) CreateNote(nullptr, -1);
+
+    // 15, 16.
+    CalibrateAnimation();
+    SetTimer(TIMER_CLOCK, 1000);
+
+    MapCommands();
+    created_ = true;
+    return true;
+}
+
+QString CMainFrame::ResolveFolder(const QString& key, const QString& fallback) const {
+    QString folder = GetProfileString("ZEL Path", key, QString(), 260);
+    if (folder.isEmpty() || !QFileInfo::exists(folder)) folder = fallback;
+    if (!folder.endsWith('/')) folder += '/';
+    return folder;
+}
+
+void CMainFrame::MapCommands() {
+    MapCommand(ID_NEW_NOTE, [this] { CreateNote(nullptr, -1); });
+    MapCommand(ID_MOVE_DOWN, [this] { ToggleNotes(); });
+    MapCommand(ID_MOVE_UP, [this] { RaiseNotes(); });
+    MapCommand(ID_UNFOLD_ALL, [this] { UnfoldAllNotes(); });
+    MapCommand(ID_FOLD_ALL, [this] { FoldAllNotes(); });
+    MapCommand(ID_EXIT, [this] { ExitProgram(); });
+    MapCommand(ID_NO_ACTION, [] {});
+    MapCommand(ID_SHOW_COLOR_MENU, [this] {
+        if (colorMenu) TrackPopupMenu(colorMenu.get(), QCursor::pos());
+    });
+    MapCommand(ID_SHOW_TRAY_MENU, [this] { ShowTrayMenuAt(QCursor::pos()); });
+}
+
+bool CMainFrame::HandlesCommand(UINT id) const {
+    if (id >= ID_COLOR_0 && id <= ID_COLOR_3) return true;
+    return CCmdTarget::HandlesCommand(id);
+}
+
+bool CMainFrame::OnCommand(UINT id) {
+    if (id >= ID_COLOR_0 && id <= ID_COLOR_3) {
+        CreateNote(nullptr, static_cast<int>(id - ID_COLOR_0));
+        return true;
+    }
+    return CCmdTarget::OnCommand(id);
+}
+
+CCmdTarget* CMainFrame::NextCommandTarget() const { return nextTarget_; }
+
+LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_TRAY_NOTIFY:
+            return OnTrayNotify(wParam, lParam);
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == SC_CLOSE) ExitProgram();
+            return 0;
+        case kDeferredDestroy:
+            DestroyWindow();
+            return 0;
+        default:
+            return CCmdTarget::WindowProc(message, wParam, lParam);
+    }
+}
+
+void CMainFrame::OnTimer(UINT timerId) {
+    if (timerId == TIMER_CLOCK) {
+        // A tray host may come or go at any time.
+        trayIcon.Platform().CheckHost();
+    }
+}
+
+QWidget* CMainFrame::LastActivePopup() {
+    QWidget* active = QApplication::activeWindow();
+    if (qobject_cast<QDialog*>(active)) return active;
+    QWidget* last = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && qobject_cast<QDialog*>(w)) last = w;
+    }
+    return last;
+}
+
+LRESULT CMainFrame::OnTrayNotify(WPARAM id, LPARAM mouseMessage) {
+    const UINT mouse = LOWORD(static_cast<WPARAM>(mouseMessage));
+    if (g_modalDepth < 0) {
+        // A counted modal window is open: the icon only brings it forward.
+        if (mouse != WM_MOUSEMOVE) {
+            if (QWidget* popup = LastActivePopup()) SetForegroundWindow(popup);
+        }
+        return 0;
+    }
+    if (id != static_cast<WPARAM>(trayId)) return 0;
+    if (mouse == WM_RBUTTONUP) {
+        ShowTrayMenuAt(QCursor::pos());
+        return 1;
+    }
+    if (mouse == WM_LBUTTONDOWN) {
+        ToggleNotes();
+        return 1;
+    }
+    return 1;
+}
+
+void CMainFrame::ShowTrayMenuAt(const QPoint& pos) {
+    std::unique_ptr<QMenu> menu = LoadPopupMenu(IDR_TRAY_MENU, 0, this);
+    if (!menu) return;
+    TrackPopupMenu(menu.get(), pos);
+    PostMessage(this, WM_USER, 0, 0);
+}
+
+void CMainFrame::SaveDesktopState() {
+    // The desktop state file is written here once its format is in place.
+}
+
+void CMainFrame::ExitProgram() {
+    SaveDesktopState();
+    DestroyWindow();
+}
+
+void CMainFrame::DestroyWindow() {
+    if (destroyed_) return;
+    if (ModalLoopDepth() > 0) {
+        // End every modal run first; the destruction waits until they have unwound.
+        EndAllModalLoops();
+        if (!destroyPending_) {
+            destroyPending_ = true;
+        }
+        PostMessage(this, kDeferredDestroy);
+        return;
+    }
+    FinishDestroy();
+    QCoreApplication::exit(0);
+}
+
+void CMainFrame::FinishDestroy() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    KillTimer(TIMER_RING);
+    KillTimer(TIMER_CLOCK);
+    DestroyAllNotes(true);
+    allNotes.clear();
+    alarmNotes.clear();
+    ringQueue.clear();
+    colorMenu.reset();
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/Dispatch.h"
+#include "platform/SingleInstance.h"
+
+class CMainFrame;
+
+// The application object: one copy per user, the main frame, the about box.
+class CNoteApp : public CCmdTarget {
+public:
+    CNoteApp();
+    ~CNoteApp() override;
+
+    // False ends the program at once (a second copy, or no main frame).
+    bool InitInstance();
+    int ExitInstance();
+
+    void OnAppAbout();
+
+    CMainFrame* MainFrame() const { return mainFrame_.get(); }
+    static CNoteApp* Instance();
+
+private:
+    void OnOutsideCommand(unsigned id);
+
+    SingleInstance instance_;
+    QString runtimeFolder_;
+    std::unique_ptr<CMainFrame> mainFrame_;
+    std::unique_ptr<CommandSocketServer> commandSocket_;
+};
+
+// The main frame of the running program, or nullptr (the framework's "main window").
+CMainFrame* AfxGetMainFrame();

@@ -1,0 +1,126 @@
+// The note registry of the main frame: creation and placement of new notes and the
+// commands that act on all notes at once.
+#include <QGuiApplication>
+#include <QScreen>
+#include <ctime>
+
+#include "app/MainFrame.h"
+#include "app/Placement.h"
+#include "platform/Cp949.h"
+#include "platform/Sound.h"
+#include "platform/Window.h"
+
+int CMainFrame::nextColor = 0;
+
+namespace {
+
+int CurrentLocalSecond() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_sec;
+}
+
+void PlayStoredSound(const std::string& cp949Name) {
+    if (!cp949Name.empty()) PlaySoundFile(FromCp949(cp949Name));
+}
+
+}  // namespace
+
+QRect CMainFrame::PlacementArea() const {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) return screen->availableGeometry();
+    return QRect(0, 0, 1024, 768);
+}
+
+bool CMainFrame::IsSlotTaken(const RECT& cell) const {
+    std::vector<RECT> rects;
+    rects.reserve(allNotes.size());
+    for (CNote* note : allNotes) rects.push_back(note->WindowRect());
+    return ::IsSlotTaken(cell, rects);
+}
+
+RECT CMainFrame::FallbackSlot() const {
+    return ::FallbackSlot(PlacementArea(), settings.noteWidth, settings.noteHeight,
+                          CurrentLocalSecond());
+}
+
+RECT CMainFrame::FindFreeSlot() const {
+    std::vector<RECT> rects;
+    rects.reserve(allNotes.size());
+    for (CNote* note : allNotes) rects.push_back(note->WindowRect());
+    return ::FindFreeSlot(PlacementArea(), settings.noteWidth, settings.noteHeight, rects,
+                          CurrentLocalSecond());
+}
+
+CNote* CMainFrame::CreateNote(const RECT* place, int colour) {
+    const RECT rect = place ? *place : FindFreeSlot();
+    if (colour == -1) colour = settings.rotateColors != 0 ? nextColor : settings.fixedColor;
+    auto* note = new CNote(this, rect, settings.defaultFont, settings.textColor, noteBitmaps,
+                           colour);
+    allNotes.append(note);
+    if (settings.soundsOn != 0) PlayStoredSound(settings.newNoteSound);
+    note->ShowNote();
+    nextColor = (nextColor + 1) % 4;
+    return note;
+}
+
+void CMainFrame::UnregisterNote(CNote* note) {
+    if (settings.soundsOn != 0) PlayStoredSound(settings.discardSound);
+    allNotes.removeOne(note);
+    alarmNotes.removeOne(note);
+    ringQueue.removeOne(note);
+    if (managerSelection == note) managerSelection = nullptr;
+}
+
+void CMainFrame::DestroyAllNotes(bool silent) {
+    const std::string kept = settings.discardSound;
+    if (silent) settings.discardSound.clear();
+    const QList<CNote*> notes = allNotes;  // each note removes itself as it goes
+    for (CNote* note : notes) note->DestroyNote();
+    allNotes.clear();
+    settings.discardSound = kept;
+}
+
+void CMainFrame::EnableNotes(bool enable) {
+    for (CNote* note : allNotes) note->EnableNote(enable);
+}
+
+void CMainFrame::ShowAllNotes() {
+    for (CNote* note : allNotes) note->ShowNote();
+    settings.notesShown = 1;
+}
+
+void CMainFrame::HideAllNotes() {
+    for (CNote* note : allNotes) note->HideNote();
+    settings.notesShown = 0;
+}
+
+void CMainFrame::FoldAllNotes() {
+    for (CNote* note : allNotes) note->Fold();
+    if (settings.notesShown == 0) ShowAllNotes();
+}
+
+void CMainFrame::UnfoldAllNotes() {
+    for (CNote* note : allNotes) note->Unfold();
+    if (settings.notesShown == 0) ShowAllNotes();
+}
+
+void CMainFrame::ToggleNotes() {
+    if (!IsWindow()) return;
+    if (allNotes.isEmpty()) {
+        CreateNote(nullptr, -1);
+    } else if (settings.notesShown != 0) {
+        HideAllNotes();
+    } else {
+        ShowAllNotes();
+    }
+}
+
+void CMainFrame::RaiseNotes() {
+    if (allNotes.isEmpty()) {
+        CreateNote(nullptr, -1);
+    } else {
+        ShowAllNotes();
+        if (CNote* last = allNotes.last()) SetForegroundWindow(last);
+    }
+}

@@ -1,0 +1,38 @@
+#include <QApplication>
+#include <QByteArray>
+#include <cstdlib>
+
+#include "app/NoteApp.h"
+
+namespace {
+
+// Wayland lets no window place itself; notes must come back exactly where they were,
+// so the program runs on XWayland whenever an X display is there. offscreen and xcb
+// given explicitly are kept.
+void ChoosePlatform() {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const bool wantsWayland = platform.isEmpty() || platform.startsWith("wayland");
+    if (wantsWayland && !qgetenv("DISPLAY").isEmpty()) qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ChoosePlatform();
+    QApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("duduzoz");
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    int result = 0;
+    {
+        CNoteApp noteApp;
+        if (!noteApp.InitInstance()) return 0;
+        result = QApplication::exec();
+        noteApp.ExitInstance();
+        // Notes ended during the last events are deleted before the frame goes.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return result;
+}

@@ -1,0 +1,62 @@
+#include "note/Animation.h"
+
+#include <QRect>
+#include <algorithm>
+
+#include "platform/ZoomOverlay.h"
+
+int animationDelay = -1;
+
+namespace {
+constexpr double kFrameMs = 8.0;
+}
+
+std::vector<RECT> AnimationRects(const RECT& from, const RECT& to, int steps) {
+    std::vector<RECT> rects;
+    if (steps <= 0) return rects;
+    for (int i = 0; i <= steps; ++i) {
+        rects.push_back(RECT{from.left + i * (to.left - from.left) / steps,
+                             from.top + i * (to.top - from.top) / steps,
+                             from.right - i * (from.right - to.right) / steps,
+                             from.bottom - i * (from.bottom - to.bottom) / steps});
+    }
+    return rects;
+}
+
+std::vector<std::vector<int>> AnimationFrames(int steps, int trail) {
+    std::vector<std::vector<int>> frames;
+    std::vector<int> shown;
+    for (int k = 0; k < steps + trail; ++k) {
+        if (k < steps) shown.push_back(k);
+        if (k >= trail) {
+            // Drawing the same outline again removes it.
+            auto it = std::find(shown.begin(), shown.end(), k - trail);
+            if (it != shown.end())
+                shown.erase(it);
+            else
+                shown.push_back(k - trail);
+        }
+        frames.push_back(shown);
+    }
+    return frames;
+}
+
+void AnimateRect(const RECT& from, const RECT& to, int steps, int trail) {
+    if (animationDelay < 0) return;
+    const std::vector<RECT> rects = AnimationRects(from, to, steps);
+    for (const std::vector<int>& frame : AnimationFrames(steps, trail)) {
+        std::vector<QRect> outlines;
+        // The outline path runs through (left, top) and (right, bottom) themselves.
+        for (int i : frame)
+            outlines.push_back(QRect(QPoint(rects[i].left, rects[i].top),
+                                     QPoint(rects[i].right, rects[i].bottom)));
+        ZoomOverlay::ShowOutlines(outlines);
+        ZoomOverlay::PreciseSleepMs(kFrameMs);
+    }
+    ZoomOverlay::Hide();
+}
+
+int CalibrateAnimation() {
+    animationDelay = static_cast<int>(kFrameMs);
+    return animationDelay;
+}

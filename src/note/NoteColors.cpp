@@ -1,0 +1,22 @@
+#include "note/NoteColors.h"
+
+QColor NoteColor(int colorIndex) {
+    const NoteColorEntry& e =
+        noteColorTable[(colorIndex >= 0 && colorIndex < 4) ? colorIndex : 0];
+    return QColor(e.red, e.green, e.blue);
+}
+
+QColor InverseNoteColor(int colorIndex) {
+    const QColor c = NoteColor(colorIndex);
+    return QColor(255 - c.red(), 255 - c.green(), 255 - c.blue());
+}
+
+QColor FromColorRef(std::uint32_t colorRef) {
+    return QColor(colorRef & 0xFF, (colorRef >> 8) & 0xFF, (colorRef >> 16) & 0xFF);
+}
+
+std::uint32_t ToColorRef(const QColor& color) {
+    return static_cast<std::uint32_t>(color.red()) |
+           (static_cast<std::uint32_t>(color.green()) << 8) |
+           (static_cast<std::uint32_t>(color.blue()) << 16);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+
+class QPainter;
+
+// How a note looks, drawn into any paint device (the window or an image in tests).
+// Coordinates are the note's client pixels; a line from A to B covers A but not B.
+
+enum AlarmState { AlarmNone = 0, AlarmSet = 1, AlarmRinging = 2 };
+
+// Draws an axis-parallel line from a to b, covering a but not b.
+void DrawLineExclusive(QPainter& p, QPoint a, QPoint b, const QColor& color);
+
+// The body: (0, 18)-(R, H) in the note colour.
+void PaintNoteBackground(QPainter& p, int R, int H, const QColor& body);
+// The title strip, frame, grip lines, pictures and resize grips of an unfolded note of
+// client size R x H. The alarm indicator shows alarmState (nothing while ringing).
+void PaintNoteFrame(QPainter& p, int R, int H, int alarmState);
+// The 40 x 14 folded tab with its 4 x 4 swatch of the note colour.
+void PaintFoldedNote(QPainter& p, const QColor& body);
+// The ringing picture (182 when ringBlink is 1, else 183) at (R - 53, 3).
+void PaintRingPicture(QPainter& p, int R, int ringBlink);
+
+// A whole note as an image (for tests and benchmarks): background, then frame.
+QImage RenderNote(int R, int H, const QColor& body, int alarmState, bool folded);

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "platform/Messages.h"
+
+class QWidget;
+
+// Message-box types and answers, numbered as the program's logic expects them.
+inline constexpr UINT MB_OK = 0x0000;
+inline constexpr UINT MB_OKCANCEL = 0x0001;
+inline constexpr UINT MB_YESNOCANCEL = 0x0003;
+inline constexpr UINT MB_YESNO = 0x0004;
+inline constexpr UINT MB_ICONSTOP = 0x0010;
+inline constexpr UINT MB_ICONQUESTION = 0x0020;
+inline constexpr UINT MB_ICONEXCLAMATION = 0x0030;
+inline constexpr UINT MB_ICONINFORMATION = 0x0040;
+inline constexpr UINT MB_TYPEMASK = 0x000F;
+inline constexpr UINT MB_ICONMASK = 0x00F0;
+
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
+
+// What a file chooser is asked for. The filter is the program's own form,
+// "description|pattern|...||".
+struct FileChooserRequest {
+    bool open = true;
+    QString filter;
+    QString defaultExtension;  // without the dot
+    QString title;
+    QString initialFolder;
+    QString initialName;
+};
+
+// Everything modal that the platform shows goes through this interface: the Qt
+// implementation shows real dialogs, the scripted one answers from a queue so that
+// no test waits on a person.
+class ModalServices {
+public:
+    virtual ~ModalServices() = default;
+    // Shows text with caption string 57344; returns IDOK, IDCANCEL, IDYES or IDNO.
+    virtual int MessageBox(QWidget* owner, const QString& text, UINT type) = 0;
+    // Runs an open or save chooser; on OK fills path and returns true.
+    virtual bool ChooseFileName(QWidget* owner, const FileChooserRequest& request,
+                                QString* path) = 0;
+};
+
+// The services in use: the Qt ones unless a test installed others.
+ModalServices& Modal();
+// Installs services (nullptr: back to the Qt ones). The caller keeps ownership.
+void SetModalServices(ModalServices* services);
+
+// Converts the program's filter text to Qt's filter list ("description (pattern)").
+QStringList ConvertFileFilter(const QString& filter);
+// Adds ".ext" (lower case) when the file name part of path has no extension.
+QString AddDefaultExtension(const QString& path, const QString& extension);
+
+// A stand-in that answers from a script and records what was asked.
+class ScriptedModalServices : public ModalServices {
+public:
+    struct Asked {
+        QString text;
+        UINT type = 0;
+    };
+    void QueueAnswer(int answer) { answers_.append(answer); }
+    // An empty path answers the chooser with cancel.
+    void QueueFile(const QString& path) { files_.append(path); }
+
+    int MessageBox(QWidget* owner, const QString& text, UINT type) override;
+    bool ChooseFileName(QWidget* owner, const FileChooserRequest& request, QString* path) override;
+
+    const QList<Asked>& messages() const { return messages_; }
+    const QList<FileChooserRequest>& fileRequests() const { return fileRequests_; }
+    void Clear();
+
+private:
+    QList<int> answers_;
+    QStringList files_;
+    QList<Asked> messages_;
+    QList<FileChooserRequest> fileRequests_;
+};

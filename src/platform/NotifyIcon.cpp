@@ -1,0 +1,172 @@
+#include "platform/NotifyIcon.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QWidget>
+#include <functional>
+
+#include "platform/Dispatch.h"
+#include "platform/Window.h"
+
+namespace {
+
+// The stand-in for a missing notification area: the icon in a small framed square.
+class CornerWindow : public QWidget {
+public:
+    static constexpr int kSide = 26;  // a 24-pixel icon and a one-pixel frame
+
+    explicit CornerWindow(std::function<void(UINT)> notify) : notify_(std::move(notify)) {
+        setObjectName(QStringLiteral("NotifyIconStandIn"));
+        // Showing it must not take the focus from a note being written in.
+        setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                       Qt::WindowDoesNotAcceptFocus);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setFixedSize(kSide, kSide);
+        setMouseTracking(true);
+        SetSkipTaskbar(this);
+    }
+
+    void SetIcon(const QIcon& icon) {
+        icon_ = icon;
+        update();
+    }
+
+    void PlaceInCorner() {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen) return;
+        const QRect area = screen->availableGeometry();
+        move(area.right() - kSide + 1, area.bottom() - kSide + 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), palette().window());
+        p.setPen(QColor(128, 128, 128));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        icon_.paint(&p, rect().adjusted(1, 1, -1, -1));
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton) notify_(WM_LBUTTONDOWN);
+        if (e->button() == Qt::RightButton) notify_(WM_RBUTTONDOWN);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton) notify_(WM_LBUTTONUP);
+        if (e->button() == Qt::RightButton) notify_(WM_RBUTTONUP);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        // The second press of a double click, as the notification area reports it.
+        if (e->button() == Qt::LeftButton) notify_(WM_LBUTTONDBLCLK);
+        if (e->button() == Qt::RightButton) notify_(WM_RBUTTONDBLCLK);
+    }
+    void mouseMoveEvent(QMouseEvent*) override { notify_(WM_MOUSEMOVE); }
+
+private:
+    std::function<void(UINT)> notify_;
+    QIcon icon_;
+};
+
+}  // namespace
+
+NotifyIcon::NotifyIcon() = default;
+
+NotifyIcon::~NotifyIcon() { Remove(); }
+
+bool NotifyIcon::Add(CCmdTarget* notifyTarget, UINT callbackMessage, const QString& tip,
+                     const QIcon& icon, UINT id) {
+    if (!notifyTarget || added_ || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    target_ = notifyTarget;
+    callback_ = callbackMessage;
+    tip_ = tip;
+    icon_ = icon;
+    id_ = id;
+    added_ = true;
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        ShowInTray();
+    else
+        ShowStandIn();
+    return true;
+}
+
+bool NotifyIcon::Remove() {
+    if (!added_) return false;
+    added_ = false;
+    if (tray_) tray_->hide();
+    if (standIn_) standIn_->hide();
+    return true;
+}
+
+void NotifyIcon::CheckHost() {
+    if (!added_) return;
+    const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    if (trayAvailable && UsesStandIn())
+        ShowInTray();
+    else if (!trayAvailable && !UsesStandIn())
+        ShowStandIn();
+}
+
+bool NotifyIcon::UsesStandIn() const { return standIn_ && standIn_->isVisible(); }
+
+QWidget* NotifyIcon::StandInWindow() const { return UsesStandIn() ? standIn_.get() : nullptr; }
+
+void NotifyIcon::Notify(UINT mouseMessage) {
+    if (added_) PostMessage(target_, callback_, id_, static_cast<LPARAM>(mouseMessage));
+}
+
+void NotifyIcon::ShowInTray() {
+    if (standIn_) standIn_->hide();
+    if (!tray_) {
+        tray_ = std::make_unique<QSystemTrayIcon>();
+        // No context menu on purpose: the program opens its menu itself, and only
+        // when no dialog of it is open.
+        connect(tray_.get(), &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    switch (reason) {
+                        case QSystemTrayIcon::Trigger:
+                            Notify(WM_LBUTTONDOWN);
+                            break;
+                        case QSystemTrayIcon::Context:
+                            Notify(WM_RBUTTONUP);
+                            break;
+                        case QSystemTrayIcon::DoubleClick:
+                            Notify(WM_LBUTTONDBLCLK);
+                            break;
+                        default:
+                            break;
+                    }
+                });
+    }
+    tray_->setIcon(icon_);
+    tray_->setToolTip(tip_);
+    tray_->show();
+}
+
+void NotifyIcon::ShowStandIn() {
+    // An XEmbed icon docks again by itself when a tray comes back; hidden, it waits
+    // for the check that finds the tray.
+    if (tray_) tray_->hide();
+    if (!standIn_) {
+        auto window = std::make_unique<CornerWindow>([this](UINT m) { Notify(m); });
+        // Panels and screens may change while the stand-in is up.
+        auto* w = window.get();
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            connect(screen, &QScreen::availableGeometryChanged, w, [w] { w->PlaceInCorner(); });
+        connect(qApp, &QGuiApplication::primaryScreenChanged, w, [w](QScreen* screen) {
+            if (screen)
+                connect(screen, &QScreen::availableGeometryChanged, w, [w] { w->PlaceInCorner(); });
+            w->PlaceInCorner();
+        });
+        standIn_ = std::move(window);
+    }
+    auto* window = static_cast<CornerWindow*>(standIn_.get());
+    window->SetIcon(icon_);
+    window->setToolTip(tip_);
+    window->PlaceInCorner();
+    window->show();
+    window->raise();
+}

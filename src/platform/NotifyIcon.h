@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+#include "platform/Messages.h"
+
+class CCmdTarget;
+class QSystemTrayIcon;
+class QWidget;
+
+// The notification-area icon. Shown through QSystemTrayIcon (StatusNotifierItem or
+// XEmbed) while the desktop has a notification area; while it has none, a small
+// frameless stand-in window in the bottom-right corner of the screen shows the icon
+// and takes the same clicks. Mouse events reach the notify target as the callback
+// message, posted, with wParam = id and lParam = the mouse message (WM_LBUTTONDOWN,
+// WM_RBUTTONUP, WM_MOUSEMOVE, ...), as the program expects them.
+class NotifyIcon : public QObject {
+    Q_OBJECT
+public:
+    NotifyIcon();
+    ~NotifyIcon() override;
+
+    // Shows the icon; false if target is null.
+    bool Add(CCmdTarget* notifyTarget, UINT callbackMessage, const QString& tip, const QIcon& icon,
+             UINT id);
+    // Takes the icon away; false if it was not there.
+    bool Remove();
+    bool IsAdded() const { return added_; }
+
+    // A tray host may come or go without any signal: called every second, this moves
+    // the icon between the tray and the stand-in window.
+    void CheckHost();
+
+    bool UsesStandIn() const;
+    QWidget* StandInWindow() const;  // null while the tray is used
+    QString ToolTip() const { return tip_; }
+
+private:
+    void Notify(UINT mouseMessage);
+    void ShowInTray();
+    void ShowStandIn();
+
+    bool added_ = false;
+    CCmdTarget* target_ = nullptr;
+    UINT callback_ = 0;
+    UINT id_ = 0;
+    QString tip_;
+    QIcon icon_;
+    std::unique_ptr<QSystemTrayIcon> tray_;
+    std::unique_ptr<QWidget> standIn_;
+};

@@ -1,0 +1,330 @@
+#include "platform/SingleInstance.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kMaxClientBytes = 4096;  // far more than any honest client sends
+constexpr int kClientLifetimeMs = 5000;
+constexpr std::size_t kMaxClients = 16;
+constexpr int kMaxAcceptsPerWake = 64;
+
+QByteArray Join(const QString& folder, const char* name) {
+    QByteArray path = QFile::encodeName(folder);
+    if (!path.endsWith('/')) path += '/';
+    return path + name;
+}
+
+QString Reason(const QByteArray& path, const char* what) {
+    return QFile::decodeName(path) + ": " + QString::fromUtf8(what);
+}
+
+QString ErrnoReason(const QByteArray& path, int err) { return Reason(path, strerror(err)); }
+
+bool FillAddress(const QByteArray& path, sockaddr_un* addr) {
+    std::memset(addr, 0, sizeof *addr);
+    addr->sun_family = AF_UNIX;
+    if (path.isEmpty() || static_cast<std::size_t>(path.size()) >= sizeof addr->sun_path)
+        return false;
+    std::memcpy(addr->sun_path, path.constData(), path.size());
+    return true;
+}
+
+bool PeerIsUs(int fd) {
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
+}
+
+}  // namespace
+
+QString RuntimeFolder(QString* why) {
+    auto fail = [why](const QString& reason) {
+        if (why) *why = reason;
+        return QString();
+    };
+    const uid_t uid = getuid();
+    QByteArray folder;
+    const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
+    if (!xdg.isEmpty() && xdg.startsWith('/')) {
+        struct stat st{};
+        if (stat(xdg.constData(), &st) != 0) return fail(ErrnoReason(xdg, errno));
+        if (!S_ISDIR(st.st_mode)) return fail(Reason(xdg, "not a folder"));
+        if (st.st_uid != uid || (st.st_mode & (S_IWGRP | S_IWOTH)))
+            return fail(Reason(xdg, "not the user's own folder"));
+        folder = xdg;
+        while (folder.size() > 1 && folder.endsWith('/')) folder.chop(1);
+        folder += "/duduzoz";
+    } else {
+        folder = "/tmp/duduzoz-" + QByteArray::number(uid);
+    }
+    if (mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+        return fail(ErrnoReason(folder, errno));
+    // Whoever can write here could pose as the running copy or take its lock.
+    struct stat st{};
+    if (lstat(folder.constData(), &st) != 0) return fail(ErrnoReason(folder, errno));
+    if (S_ISLNK(st.st_mode)) return fail(Reason(folder, "a symbolic link, not a folder"));
+    if (!S_ISDIR(st.st_mode)) return fail(Reason(folder, "not a folder"));
+    if (st.st_uid != uid) return fail(Reason(folder, "owned by another user"));
+    if (st.st_mode & (S_IRWXG | S_IRWXO)) return fail(Reason(folder, "open to other users"));
+    return QFile::decodeName(folder) + "/";
+}
+
+std::vector<unsigned> ParseCommandLines(const std::string& bytes) {
+    std::vector<unsigned> ids;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = bytes.find('\n', start);
+        if (end == std::string::npos) break;  // a last line without "\n" does not count
+        const std::size_t len = end - start;
+        bool ok = len >= 1 && len <= 15;
+        unsigned long long value = 0;
+        for (std::size_t i = start; ok && i < end; ++i) {
+            const char c = bytes[i];
+            if (c < '0' || c > '9') ok = false;
+            else value = value * 10 + static_cast<unsigned>(c - '0');
+        }
+        if (ok && value <= 0xFFFFFFFFull) ids.push_back(static_cast<unsigned>(value));
+        start = end + 1;
+    }
+    return ids;
+}
+
+SingleInstance::SingleInstance() = default;
+
+SingleInstance::~SingleInstance() { Release(); }
+
+void SingleInstance::Release() {
+    if (lockFd_ >= 0) ::close(lockFd_);  // closing the descriptor ends the flock
+    lockFd_ = -1;
+}
+
+bool SingleInstance::Acquire(const QString& folder) {
+    Release();
+    const QByteArray path = Join(folder, "lock");
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    int r;
+    do {
+        r = flock(fd, LOCK_EX | LOCK_NB);
+    } while (r != 0 && errno == EINTR);
+    if (r != 0) {
+        ::close(fd);
+        return false;
+    }
+    lockFd_ = fd;
+    return true;
+}
+
+bool SingleInstance::SendCommand(const QString& folder, unsigned id) {
+    sockaddr_un addr;
+    if (!FillAddress(Join(folder, "command"), &addr)) return false;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    // A running copy that is stuck must not hold this one up for long.
+    timeval timeout{2, 0};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    bool ok = false;
+    int r;
+    do {
+        r = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    } while (r != 0 && errno == EINTR);
+    if (r == 0 && PeerIsUs(fd)) {
+        const std::string line = std::to_string(id) + "\n";
+        std::size_t sent = 0;
+        while (sent < line.size()) {
+            const ssize_t n = ::send(fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
+            if (n > 0) sent += static_cast<std::size_t>(n);
+            else if (n < 0 && errno == EINTR) continue;
+            else break;
+        }
+        ok = sent == line.size();
+    }
+    ::close(fd);
+    return ok;
+}
+
+struct CommandSocketServer::Client {
+    int fd = -1;
+    QSocketNotifier* notifier = nullptr;
+    QTimer* timer = nullptr;
+    std::string buffer;      // bytes after the last complete line
+    std::size_t total = 0;   // everything received from this client
+};
+
+CommandSocketServer::CommandSocketServer(Handler handler, QObject* parent)
+    : QObject(parent), handler_(std::move(handler)) {}
+
+CommandSocketServer::~CommandSocketServer() { Close(); }
+
+bool CommandSocketServer::Listen(const QString& folder, QString* why) {
+    Close();
+    auto fail = [why](const QString& reason) {
+        if (why) *why = reason;
+        return false;
+    };
+    const QByteArray path = Join(folder, "command");
+    sockaddr_un addr;
+    if (!FillAddress(path, &addr)) return fail(Reason(path, "path too long"));
+
+    struct stat st{};
+    if (lstat(path.constData(), &st) == 0) {
+        // Only a socket of ours left by an ended copy may be replaced.
+        if (!S_ISSOCK(st.st_mode) || st.st_uid != getuid())
+            return fail(Reason(path, "exists and is not this user's socket"));
+        if (unlink(path.constData()) != 0) return fail(ErrnoReason(path, errno));
+    } else if (errno != ENOENT) {
+        return fail(ErrnoReason(path, errno));
+    }
+
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return fail(ErrnoReason(path, errno));
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return fail(ErrnoReason(path, err));
+    }
+    if (chmod(path.constData(), 0600) != 0 || ::listen(fd, 16) != 0 ||
+        lstat(path.constData(), &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        unlink(path.constData());
+        return fail(ErrnoReason(path, err));
+    }
+    socketDev_ = st.st_dev;
+    socketIno_ = st.st_ino;
+    listenFd_ = fd;
+    path_ = QFile::decodeName(path);
+    notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { OnAccept(); });
+    return true;
+}
+
+void CommandSocketServer::Close() {
+    while (!clients_.empty()) DropClient(clients_.back().get());
+    pending_.clear();
+    if (notifier_) {
+        notifier_->setEnabled(false);
+        notifier_.reset();
+    }
+    if (listenFd_ >= 0) {
+        ::close(listenFd_);
+        listenFd_ = -1;
+        // Remove the socket file only if it is still the one we made.
+        const QByteArray path = QFile::encodeName(path_);
+        struct stat st{};
+        if (lstat(path.constData(), &st) == 0 && S_ISSOCK(st.st_mode) &&
+            st.st_dev == socketDev_ && st.st_ino == socketIno_)
+            unlink(path.constData());
+    }
+    path_.clear();
+}
+
+void CommandSocketServer::OnAccept() {
+    for (int i = 0; i < kMaxAcceptsPerWake && listenFd_ >= 0; ++i) {
+        const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK && notifier_) {
+                // Out of descriptors: the connection stays pending and the level-triggered
+                // notifier would spin; look again in a while.
+                notifier_->setEnabled(false);
+                QTimer::singleShot(500, this, [this] {
+                    if (notifier_) notifier_->setEnabled(true);
+                });
+            }
+            return;
+        }
+        if (!PeerIsUs(fd) || clients_.size() >= kMaxClients) {
+            ::close(fd);
+            continue;
+        }
+        auto client = std::make_unique<Client>();
+        Client* c = client.get();
+        c->fd = fd;
+        c->notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(c->notifier, &QSocketNotifier::activated, this, [this, c] { OnClientReadable(c); });
+        // A client that says nothing, or keeps trickling, is let go after a while.
+        c->timer = new QTimer(this);
+        c->timer->setSingleShot(true);
+        connect(c->timer, &QTimer::timeout, this, [this, c] { DropClient(c); });
+        c->timer->start(kClientLifetimeMs);
+        clients_.push_back(std::move(client));
+        // A second copy has written and closed before we get here: reading at once keeps
+        // the commands of successive connections in the order they were sent.
+        OnClientReadable(c);
+    }
+}
+
+void CommandSocketServer::OnClientReadable(Client* client) {
+    char buf[512];
+    for (;;) {
+        const std::size_t room = kMaxClientBytes - client->total + 1;
+        const ssize_t n = ::recv(client->fd, buf, std::min(sizeof buf, room), MSG_DONTWAIT);
+        if (n > 0) {
+            client->total += static_cast<std::size_t>(n);
+            if (client->total > kMaxClientBytes) {
+                DropClient(client);
+                return;
+            }
+            client->buffer.append(buf, static_cast<std::size_t>(n));
+            const std::size_t last = client->buffer.rfind('\n');
+            if (last != std::string::npos) {
+                Queue(ParseCommandLines(client->buffer.substr(0, last + 1)));
+                client->buffer.erase(0, last + 1);
+            }
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        DropClient(client);  // closed (an unfinished last line is dropped) or failed
+        return;
+    }
+}
+
+void CommandSocketServer::DropClient(Client* client) {
+    auto it = std::find_if(clients_.begin(), clients_.end(),
+                           [client](const std::unique_ptr<Client>& c) { return c.get() == client; });
+    if (it == clients_.end()) return;
+    // Either object may be the one whose signal brought us here.
+    client->notifier->setEnabled(false);
+    client->notifier->deleteLater();
+    client->timer->stop();
+    client->timer->deleteLater();
+    ::close(client->fd);
+    clients_.erase(it);
+}
+
+void CommandSocketServer::Queue(const std::vector<unsigned>& ids) {
+    if (ids.empty()) return;
+    pending_.insert(pending_.end(), ids.begin(), ids.end());
+    if (drainPosted_) return;
+    drainPosted_ = true;
+    // The handler runs from the event loop, never inside a notifier's signal, so it may
+    // open dialogs or close this server.
+    QMetaObject::invokeMethod(this, [this] { Drain(); }, Qt::QueuedConnection);
+}
+
+void CommandSocketServer::Drain() {
+    drainPosted_ = false;
+    QPointer<CommandSocketServer> self(this);
+    while (self && !pending_.empty()) {
+        const unsigned id = pending_.front();
+        pending_.pop_front();
+        // A copy: the handler may end this server, and with it handler_.
+        if (Handler handler = handler_) handler(id);
+    }
+}

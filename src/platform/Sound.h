@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// Asynchronous wave playback. One sound at a time: a new play replaces one still
+// sounding. A missing file or no audio device plays nothing, silently.
+class SoundPlayer {
+public:
+    virtual ~SoundPlayer() = default;
+    virtual void Play(const QString& absolutePath) = 0;
+    virtual void Stop() = 0;
+};
+
+// The player in use: QSoundEffect unless a test installed another (nullptr: back to it).
+SoundPlayer& Sounds();
+void SetSoundPlayer(SoundPlayer* player);
+
+// Resolves name against the program folder unless it is a full path ("/..." or a
+// second character ':'); returns an empty string for an empty name.
+QString ResolveSoundPath(const QString& name, const QString& programFolder);
+// Plays name (a setting's text, already decoded) resolved against the program folder;
+// an empty name plays nothing.
+void PlaySoundFile(const QString& name);
+// Stops what is sounding.
+void StopSound();

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QDialog>
+#include <QFont>
+#include <QRect>
+#include <functional>
+#include <map>
+
+#include "platform/Dispatch.h"
+
+struct DialogTemplate;
+class QPainter;
+
+// A dialog built from one of the program's templates (res/DialogTemplates): every
+// control with its identifier, text, rectangle and style, hidden ones included.
+// Dialog units are converted with the dialog font's average character width / 4 and
+// height / 8. Buttons 1 and 2 end the dialog through OnOK and OnCancel; Escape is
+// cancel, Enter presses the default button. Code finds a control by its identifier.
+class CDialog : public QDialog, public CCmdTarget {
+    Q_OBJECT
+public:
+    CDialog(unsigned templateId, QWidget* parent = nullptr);
+    ~CDialog() override;
+
+    // Runs the dialog modally (RunModal: only the parent is blocked) and returns
+    // the end code: IDOK (1), IDCANCEL (2) or what EndDialog was given.
+    virtual int DoModal();
+    void EndDialog(int code);
+
+    // The control with identifier id, or nullptr.
+    QWidget* GetDlgItem(int id) const;
+    template <class T>
+    T* Item(int id) const {
+        return qobject_cast<T*>(GetDlgItem(id));
+    }
+    // Text of a control (label, button, edit, combo box).
+    QString GetDlgItemText(int id) const;
+    void SetDlgItemText(int id, const QString& text);
+
+    // Owner-drawn buttons are painted by this hook: (painter, rect, pressed, focused).
+    using OwnerDraw = std::function<void(QPainter&, const QRect&, bool pressed, bool focused)>;
+    void SetOwnerDraw(int id, OwnerDraw draw);
+
+    unsigned TemplateId() const { return templateId_; }
+    const QFont& DialogFont() const { return font_; }
+    // Dialog units of this dialog's font to pixels.
+    QRect MapDialogRect(int x, int y, int w, int h) const;
+
+protected:
+    // Called once before the first show; return value as the platform's (true: focus
+    // to the first control).
+    virtual bool OnInitDialog() { return true; }
+    virtual void OnOK() { EndDialog(1); }
+    virtual void OnCancel() { EndDialog(2); }
+    // Called for a button click of a control other than 1 and 2 (BN_CLICKED) and for
+    // the command route (command id = control id).
+    virtual void OnControlClicked(int /*id*/) {}
+
+    void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void reject() override;  // window close and Escape
+
+private:
+    void Build(const DialogTemplate& tpl);
+
+    unsigned templateId_;
+    QFont font_;
+    double unitX_ = 1.5, unitY_ = 1.625;
+    std::map<int, QWidget*> controls_;
+    std::map<int, OwnerDraw> ownerDraw_;
+    bool initialised_ = false;
+    friend class OwnerDrawButton;
+};

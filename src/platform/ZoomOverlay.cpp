@@ -1,0 +1,176 @@
+#include "platform/ZoomOverlay.h"
+
+#include <xcb/xcb.h>
+
+#include <QBackingStore>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QScreen>
+#include <QWindow>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace ZoomOverlay {
+
+QRegion OutlineRegion(const std::vector<QRect>& outlines) {
+    QRegion region;
+    for (const QRect& r : outlines) {
+        const int left = std::min(r.left(), r.right()), right = std::max(r.left(), r.right());
+        const int top = std::min(r.top(), r.bottom()), bottom = std::max(r.top(), r.bottom());
+        const QRect box(QPoint(left, top), QPoint(right, bottom));
+        QRegion outline(box);
+        if (box.width() > 2 && box.height() > 2) outline -= QRegion(box.adjusted(1, 1, -1, -1));
+        region ^= outline;
+    }
+    return region;
+}
+
+namespace {
+
+bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+// Waits until the X server has carried out everything sent so far, so that a frame
+// is on the screen before the frame's wait begins.
+void SyncWithServer() {
+    if (!OnX11()) return;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return;
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+// A screen-sized window shaped to the pixels the animation has touched. Pixels of
+// the current outlines show the inverse of the screen as it was when the animation
+// began; touched pixels no longer in an outline show the screen as it was. Without
+// a compositor a window cannot be translucent, and shrinking the shape would leave
+// the inverted pixels on windows that cannot repaint while the animation runs.
+class OverlayWindow : public QWindow {
+public:
+    OverlayWindow() : store_(this) {
+        setObjectName(QStringLiteral("ZoomOverlay"));
+        setSurfaceType(QSurface::RasterSurface);
+        Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus;
+        // Mapped at once by the X server, above everything, without waiting for the
+        // window manager: the first frame is on the screen when it is asked for.
+        if (OnX11()) flags |= Qt::X11BypassWindowManagerHint;
+        setFlags(flags);
+    }
+
+    void ShowFrame(const QRegion& outlines) {
+        if (!isVisible()) {
+            if (outlines.isEmpty()) return;
+            Begin();
+        }
+        const QRegion region = outlines.translated(-geometry().topLeft()) & QRegion(Area());
+        const QRegion changed = region.xored(inverted_);
+        inverted_ = region;
+        if (changed.isEmpty() && isVisible()) return;
+        touched_ |= region;
+        setMask(touched_);
+        if (!isVisible()) show();
+        Render(changed);
+    }
+
+    void End() {
+        if (isVisible()) {
+            hide();
+            SyncWithServer();
+        }
+        touched_ = inverted_ = QRegion();
+        screen_ = inverse_ = QImage();
+    }
+
+protected:
+    void exposeEvent(QExposeEvent*) override {
+        if (isExposed()) Render(touched_);
+    }
+
+private:
+    QRect Area() const { return QRect(QPoint(0, 0), geometry().size()); }
+
+    // Takes the picture of the screen while nothing of the animation is on it.
+    void Begin() {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect geometry = screen->geometry();
+        setScreen(screen);
+        setGeometry(geometry);
+        const qreal ratio = screen->devicePixelRatio();
+        screen_ = QImage(geometry.size() * ratio, QImage::Format_RGB32);
+        screen_.setDevicePixelRatio(ratio);
+        // Where the screen cannot be read, the outlines are drawn as on a white screen.
+        screen_.fill(Qt::white);
+        const QPixmap grab = screen->grabWindow(0);
+        if (!grab.isNull()) {
+            QPainter p(&screen_);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.drawPixmap(QRect(QPoint(0, 0), geometry.size()), grab);
+        }
+        inverse_ = screen_.copy();
+        inverse_.invertPixels();
+        touched_ = inverted_ = QRegion();
+    }
+
+    void Render(const QRegion& dirty) {
+        if (dirty.isEmpty() || screen_.isNull()) return;
+        if (store_.size() != geometry().size()) store_.resize(geometry().size());
+        store_.beginPaint(dirty);
+        {
+            QPainter p(store_.paintDevice());
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.setClipRegion(dirty - inverted_);
+            p.drawImage(QPoint(0, 0), screen_);
+            p.setClipRegion(dirty & inverted_);
+            p.drawImage(QPoint(0, 0), inverse_);
+        }
+        store_.endPaint();
+        store_.flush(dirty);
+        SyncWithServer();
+    }
+
+    QBackingStore store_;
+    QImage screen_;    // the screen when the animation began
+    QImage inverse_;   // its inverse
+    QRegion touched_;  // every pixel this animation has drawn: the window's shape
+    QRegion inverted_; // the pixels shown inverted now
+};
+
+QPointer<OverlayWindow>& Overlay() {
+    static QPointer<OverlayWindow> overlay;
+    return overlay;
+}
+
+}  // namespace
+
+void ShowOutlines(const std::vector<QRect>& outlines) {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ||
+        !QGuiApplication::primaryScreen())
+        return;
+    QPointer<OverlayWindow>& overlay = Overlay();
+    if (!overlay) overlay = new OverlayWindow;
+    overlay->ShowFrame(OutlineRegion(outlines));
+}
+
+void Hide() {
+    if (OverlayWindow* overlay = Overlay()) overlay->End();
+}
+
+void PreciseSleepMs(double ms) {
+    using Clock = std::chrono::steady_clock;
+    if (!(ms > 0)) return;
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double, std::milli>(ms));
+    // Sleep most of the time, then spin the last stretch: a sleep may overshoot.
+    constexpr auto kSpin = std::chrono::microseconds(1500);
+    const auto now = Clock::now();
+    if (deadline - now > kSpin) std::this_thread::sleep_for(deadline - now - kSpin);
+    while (Clock::now() < deadline) std::this_thread::yield();
+}
+
+}  // namespace ZoomOverlay

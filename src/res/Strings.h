@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// The string table. Texts are the program's own, in Korean.
+inline constexpr unsigned IDS_APP_TITLE = 57344;
+
+// The text of id, or an empty string for an identifier the table does not hold.
+QString LoadString(unsigned id);
+// True if the table holds id.
+bool HasString(unsigned id);
+// The text of id with every "%1" replaced by arg (an empty arg leaves the rest as it is).
+QString FormatString1(unsigned id, const QString& arg);
+// The tool-tip part of a command's string ("\n쪽지로 가기" gives "쪽지로 가기").
+QString ToolTipText(unsigned commandId);

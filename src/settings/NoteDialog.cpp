@@ -1,0 +1,3 @@
+#include "settings/NoteDialog.h"
+
+int g_modalDepth = 0;

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/SingleInstance.h"
+
+namespace {
+
+// A client of our own that says exactly what the test wants, or nothing.
+int RawConnect(const QString& folder) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(folder + "/command");
+    std::memcpy(addr.sun_path, path.constData(), path.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void RawSend(int fd, const std::string& bytes) {
+    ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+}
+
+struct Received {
+    std::vector<unsigned> ids;
+    CommandSocketServer::Handler Handler() {
+        return [this](unsigned id) { ids.push_back(id); };
+    }
+};
+
+TEST(CommandLines, OnlyWholeDecimalLinesCount) {
+    EXPECT_EQ(ParseCommandLines("32866\n57670\n0\n007\n"),
+              (std::vector<unsigned>{32866, 57670, 0, 7}));
+    EXPECT_EQ(ParseCommandLines("4294967295\n4294967296\n999999999999999\n"),
+              (std::vector<unsigned>{4294967295u}));
+    const char* dropped[] = {"",     "\n",   " 1\n", "1 \n",  "1\r\n", "+1\n",
+                             "-1\n", "1a\n", "0x10\n", "32866", "1234567890123456\n"};
+    for (const char* line : dropped) EXPECT_TRUE(ParseCommandLines(line).empty()) << line;
+    EXPECT_TRUE(ParseCommandLines(std::string("1\0\n", 3)).empty());
+    EXPECT_EQ(ParseCommandLines("1\nbad\n2\n3"), (std::vector<unsigned>{1, 2}));
+}
+
+TEST(RuntimeFolder, IsTheUsersOwn) {
+    QTemporaryDir base;
+    const QByteArray old = qgetenv("XDG_RUNTIME_DIR");
+    chmod(QFile::encodeName(base.path()).constData(), 0700);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(base.path()));
+    const QString expected = base.path() + "/duduzoz/";
+    const QByteArray folder = QFile::encodeName(base.path() + "/duduzoz");
+
+    QString why;
+    EXPECT_EQ(RuntimeFolder(&why), expected);
+    struct stat st{};
+    ASSERT_EQ(lstat(folder.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(RuntimeFolder(), expected);  // already there
+
+    chmod(folder.constData(), 0777);
+    EXPECT_EQ(RuntimeFolder(&why), QString());
+    EXPECT_FALSE(why.isEmpty());
+
+    ASSERT_EQ(rmdir(folder.constData()), 0);
+    QDir().mkdir(base.path() + "/elsewhere");
+    chmod(QFile::encodeName(base.path() + "/elsewhere").constData(), 0700);
+    ASSERT_EQ(symlink("elsewhere", folder.constData()), 0);
+    why.clear();
+    EXPECT_EQ(RuntimeFolder(&why), QString());
+    EXPECT_FALSE(why.isEmpty());
+
+    unlink(folder.constData());
+    chmod(QFile::encodeName(base.path()).constData(), 0777);  // a parent open to all
+    EXPECT_EQ(RuntimeFolder(), QString());
+
+    qputenv("XDG_RUNTIME_DIR", old);
+}
+
+TEST(SingleInstance, FirstCopyHoldsTheLock) {
+    QTemporaryDir dir;
+    SingleInstance first, second;
+    EXPECT_TRUE(first.Acquire(dir.path()));
+    EXPECT_TRUE(first.IsFirst());
+    EXPECT_FALSE(second.Acquire(dir.path()));  // another open file: a conflict even here
+    EXPECT_FALSE(second.IsFirst());
+    first.Release();
+    EXPECT_TRUE(second.Acquire(dir.path()));
+    {
+        SingleInstance third;
+        EXPECT_FALSE(third.Acquire(dir.path() + "/"));
+    }
+    EXPECT_FALSE(SingleInstance().Acquire(dir.path() + "/no/such/folder"));
+}
+
+TEST(SingleInstance, KilledCopyLeavesTheLockFree) {
+    QTemporaryDir dir;
+    const QByteArray lockPath = QFile::encodeName(dir.path() + "/lock");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only system calls between fork and the end.
+        const int fd = open(lockPath.constData(), O_RDWR | O_CREAT, 0600);
+        const char ok = (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) ? 1 : 0;
+        (void)!write(ready[1], &ok, 1);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(ok, 1);
+
+    SingleInstance copy;
+    EXPECT_FALSE(copy.Acquire(dir.path()));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(copy.Acquire(dir.path()));
+}
+
+TEST(CommandSocket, CommandsArriveInOrder) {
+    QTemporaryDir dir;
+    Received got;
+    CommandSocketServer server(got.Handler());
+    EXPECT_FALSE(SingleInstance::SendCommand(dir.path(), 32866));  // nobody listens yet
+    QString why;
+    ASSERT_TRUE(server.Listen(dir.path(), &why)) << why.toStdString();
+    struct stat st{};
+    ASSERT_EQ(lstat(QFile::encodeName(dir.path() + "/command").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    const std::vector<unsigned> sent{32866, 32870, 57670, 57672, 57674};
+    for (unsigned id : sent) ASSERT_TRUE(SingleInstance::SendCommand(dir.path(), id));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return got.ids.size() >= sent.size(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(got.ids, sent);
+}
+
+TEST(CommandSocket, MalformedLinesAreIgnored) {
+    QTemporaryDir dir;
+    Received got;
+    CommandSocketServer server(got.Handler());
+    ASSERT_TRUE(server.Listen(dir.path()));
+    const int fd = RawConnect(dir.path());
+    ASSERT_GE(fd, 0);
+    RawSend(fd, "32866\n 1\nx\n3286");
+    RawSend(fd, "7\n99999999999\n57670");  // the line is split across writes
+    close(fd);                            // "57670" never got its "\n"
+    ASSERT_TRUE(SingleInstance::SendCommand(dir.path(), 1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !got.ids.empty() && got.ids.back() == 1; }));
+    EXPECT_EQ(got.ids, (std::vector<unsigned>{32866, 32867, 1}));
+}
+
+TEST(CommandSocket, SilentOrFloodingClientsHoldNothingUp) {
+    QTemporaryDir dir;
+    Received got;
+    CommandSocketServer server(got.Handler());
+    ASSERT_TRUE(server.Listen(dir.path()));
+    const int silent = RawConnect(dir.path());
+    ASSERT_GE(silent, 0);
+    const int flood = RawConnect(dir.path());
+    ASSERT_GE(flood, 0);
+    RawSend(flood, std::string(5000, 'x'));
+
+    ASSERT_TRUE(SingleInstance::SendCommand(dir.path(), 32870));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !got.ids.empty(); }));
+    EXPECT_EQ(got.ids, std::vector<unsigned>{32870});
+
+    // The flooding client has been let go: it reads the end of the connection.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        char c;
+        const ssize_t n = recv(flood, &c, 1, MSG_DONTWAIT);
+        return n == 0 || (n < 0 && errno != EAGAIN);
+    }));
+    close(flood);
+    close(silent);
+}
+
+TEST(CommandSocket, ReplacesOnlyItsOwnStaleSocket) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/command";
+    Received got;
+    {
+        // A copy that ended without cleaning up leaves its socket file behind.
+        CommandSocketServer stale(got.Handler());
+        ASSERT_TRUE(stale.Listen(dir.path()));
+    }
+    EXPECT_FALSE(QFile::exists(path));  // Close removes the socket file
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, QFile::encodeName(path).constData());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    close(fd);
+
+    CommandSocketServer server(got.Handler());
+    ASSERT_TRUE(server.Listen(dir.path()));
+    ASSERT_TRUE(SingleInstance::SendCommand(dir.path(), 5));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return got.ids == std::vector<unsigned>{5}; }));
+    server.Close();
+    EXPECT_FALSE(server.IsListening());
+    EXPECT_FALSE(SingleInstance::SendCommand(dir.path(), 6));
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("mine");
+    file.close();
+    QString why;
+    EXPECT_FALSE(server.Listen(dir.path(), &why));
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_EQ(QFile(path).size(), 4);
+}
+
+}  // namespace
