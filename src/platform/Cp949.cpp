@@ -38,7 +38,9 @@ iconv_t Decoder() {
     return c.Ok() ? c.Get() : nullptr;
 }
 
-bool IsBreak(char32_t c) { return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029; }
+bool IsBreak(char32_t c) {
+    return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029;
+}
 
 // Code points of text; a lone surrogate stays as its own value, which no encoder accepts.
 std::vector<char32_t> CodePoints(const QString& text) {
@@ -47,7 +49,8 @@ std::vector<char32_t> CodePoints(const QString& text) {
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = text.at(i).unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+        if (QChar::isHighSurrogate(c) && i + 1 < n &&
+            QChar::isLowSurrogate(text.at(i + 1).unicode())) {
             out.push_back(QChar::surrogateToUcs4(c, text.at(i + 1).unicode()));
             ++i;
         } else {
@@ -202,4 +205,6 @@ QString RestrictToCp949(const QString& text) {
     return out;
 }
 
-std::size_t Cp949Length(const QString& text) { return ToCp949(text, true).size(); }
+std::size_t Cp949Length(const QString& text) {
+    return ToCp949(text, true).size();
+}

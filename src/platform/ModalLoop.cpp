@@ -155,8 +155,7 @@ protected:
             QMetaObject::invokeMethod(
                 this,
                 [this] {
-                    if (run_->dialog && !run_->dialog->isVisible())
-                        Finish(run_->dialog->result());
+                    if (run_->dialog && !run_->dialog->isVisible()) Finish(run_->dialog->result());
                 },
                 Qt::QueuedConnection);
         }
@@ -197,7 +196,6 @@ int RunModal(QDialog* dialog, QWidget* owner) {
     dialog->setWindowModality(Qt::NonModal);
     dialog->show();
     if (!run.finished && dialog->isVisible()) {
-        dialog->raise();
         dialog->activateWindow();
         QEventLoop loop;
         run.loop = &loop;
@@ -219,11 +217,19 @@ int RunModal(QDialog* dialog, QWidget* owner) {
             run.dialog->hide();
         }
     }
-    if (run.owner) BlockInput(run.owner, false);
+    if (run.owner) {
+        BlockInput(run.owner, false);
+        // The owner takes over from the dialog that closed, as on the platform.
+        QWidget* active = QApplication::activeWindow();
+        if (run.owner->isVisible() && (!active || active == run.dialog))
+            run.owner->activateWindow();
+    }
     return run.result;
 }
 
-int ModalLoopDepth() { return static_cast<int>(Runs().size()); }
+int ModalLoopDepth() {
+    return static_cast<int>(Runs().size());
+}
 
 void EndAllModalLoops() {
     g_ending = true;
@@ -238,9 +244,13 @@ void EndAllModalLoops() {
     }
 }
 
-bool ModalLoopsEnding() { return g_ending; }
+bool ModalLoopsEnding() {
+    return g_ending;
+}
 
-void ResumeModalLoops() { g_ending = false; }
+void ResumeModalLoops() {
+    g_ending = false;
+}
 
 void BlockInput(QWidget* window, bool block) {
     if (!window) return;

@@ -84,9 +84,8 @@ public:
             first = false;
         }
         if (escapeButton_) setEscapeButton(escapeButton_);
-        connect(this, &QMessageBox::buttonClicked, this, [this](QAbstractButton* button) {
-            answer_ = answers_.value(button, answer_);
-        });
+        connect(this, &QMessageBox::buttonClicked, this,
+                [this](QAbstractButton* button) { answer_ = answers_.value(button, answer_); });
     }
 
     int answer() const { return answer_; }
@@ -117,7 +116,9 @@ private:
     int answer_ = 0;
 };
 
-int FirstAnswer(UINT type) { return ButtonsFor(type).first().id; }
+int FirstAnswer(UINT type) {
+    return ButtonsFor(type).first().id;
+}
 
 // What the chooser's answer becomes: a typed name without extension gets the default
 // one; an open chooser only adds it when the name as typed is no file.
@@ -137,8 +138,7 @@ public:
         return box.escape() != 0 ? box.escape() : IDNO;
     }
 
-    bool ChooseFileName(QWidget* owner, const FileChooserRequest& request,
-                        QString* path) override {
+    bool ChooseFileName(QWidget* owner, const FileChooserRequest& request, QString* path) override {
         QFileDialog dialog(owner, request.title, request.initialFolder);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
@@ -173,7 +173,9 @@ ModalServices& Modal() {
     return g_services ? *g_services : qtServices;
 }
 
-void SetModalServices(ModalServices* services) { g_services = services; }
+void SetModalServices(ModalServices* services) {
+    g_services = services;
+}
 
 QStringList ConvertFileFilter(const QString& filter) {
     QStringList result;

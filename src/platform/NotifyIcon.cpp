@@ -58,8 +58,9 @@ protected:
         if (e->button() == Qt::LeftButton) notify_(WM_LBUTTONUP);
         if (e->button() == Qt::RightButton) notify_(WM_RBUTTONUP);
     }
+    // Qt gives a widget the second press of a double click as the double click alone,
+    // as the notification area reports it.
     void mouseDoubleClickEvent(QMouseEvent* e) override {
-        // The second press of a double click, as the notification area reports it.
         if (e->button() == Qt::LeftButton) notify_(WM_LBUTTONDBLCLK);
         if (e->button() == Qt::RightButton) notify_(WM_RBUTTONDBLCLK);
     }
@@ -74,7 +75,9 @@ private:
 
 NotifyIcon::NotifyIcon() = default;
 
-NotifyIcon::~NotifyIcon() { Remove(); }
+NotifyIcon::~NotifyIcon() {
+    Remove();
+}
 
 bool NotifyIcon::Add(CCmdTarget* notifyTarget, UINT callbackMessage, const QString& tip,
                      const QIcon& icon, UINT id) {
@@ -110,9 +113,13 @@ void NotifyIcon::CheckHost() {
         ShowStandIn();
 }
 
-bool NotifyIcon::UsesStandIn() const { return standIn_ && standIn_->isVisible(); }
+bool NotifyIcon::UsesStandIn() const {
+    return standIn_ && standIn_->isVisible();
+}
 
-QWidget* NotifyIcon::StandInWindow() const { return UsesStandIn() ? standIn_.get() : nullptr; }
+QWidget* NotifyIcon::StandInWindow() const {
+    return UsesStandIn() ? standIn_.get() : nullptr;
+}
 
 void NotifyIcon::Notify(UINT mouseMessage) {
     if (added_) PostMessage(target_, callback_, id_, static_cast<LPARAM>(mouseMessage));

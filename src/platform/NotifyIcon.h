@@ -24,7 +24,8 @@ public:
     NotifyIcon();
     ~NotifyIcon() override;
 
-    // Shows the icon; false if target is null.
+    // Shows the icon; false if target is null, if the icon is shown already, or without
+    // a QApplication.
     bool Add(CCmdTarget* notifyTarget, UINT callbackMessage, const QString& tip, const QIcon& icon,
              UINT id);
     // Takes the icon away; false if it was not there.
@@ -36,7 +37,7 @@ public:
     void CheckHost();
 
     bool UsesStandIn() const;
-    QWidget* StandInWindow() const;  // null while the tray is used
+    QWidget* StandInWindow() const;  // null while the tray is used or the icon is away
     QString ToolTip() const { return tip_; }
 
 private:

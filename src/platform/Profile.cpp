@@ -49,7 +49,9 @@ bool KeyValue(const QString& line, QString* key, QString* value) {
     return true;
 }
 
-bool Same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool Same(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 // A buffer of maxChars holds maxChars - 1 characters and the terminator; a surrogate
 // pair is never split.
@@ -70,7 +72,9 @@ QString StripQuotes(const QString& value) {
     return value;
 }
 
-bool HasBreak(const QString& s) { return s.contains(u'\n') || s.contains(u'\r'); }
+bool HasBreak(const QString& s) {
+    return s.contains(u'\n') || s.contains(u'\r');
+}
 
 }  // namespace
 
@@ -152,7 +156,9 @@ bool WritePrivateProfileString(const QString& section, const QString& key, const
     return file.commit();
 }
 
-QString WinIniPath() { return XdgConfigHome() + "/duduzoz/win.ini"; }
+QString WinIniPath() {
+    return XdgConfigHome() + "/duduzoz/win.ini";
+}
 
 QString GetProfileString(const QString& section, const QString& key, const QString& defaultValue,
                          int maxChars) {

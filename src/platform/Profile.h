@@ -9,8 +9,7 @@
 // names and values do not count, a value in matching quotes loses them, and the first
 // matching section and key win.
 QString GetPrivateProfileString(const QString& section, const QString& key,
-                                const QString& defaultValue, int maxChars,
-                                const QString& filePath);
+                                const QString& defaultValue, int maxChars, const QString& filePath);
 // Writes key=value into section, creating the file, the section or the key as needed
 // and keeping every other line as it was; the file is replaced only once the new one is
 // complete. Returns false if the file cannot be written, or if a name or the value holds

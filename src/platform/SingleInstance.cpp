@@ -1,15 +1,15 @@
 #include "platform/SingleInstance.h"
 
-#include <QFile>
-#include <QPointer>
-#include <QSocketNotifier>
-#include <QTimer>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <QFile>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -32,7 +32,9 @@ QString Reason(const QByteArray& path, const char* what) {
     return QFile::decodeName(path) + ": " + QString::fromUtf8(what);
 }
 
-QString ErrnoReason(const QByteArray& path, int err) { return Reason(path, strerror(err)); }
+QString ErrnoReason(const QByteArray& path, int err) {
+    return Reason(path, strerror(err));
+}
 
 bool FillAddress(const QByteArray& path, sockaddr_un* addr) {
     std::memset(addr, 0, sizeof *addr);
@@ -60,7 +62,7 @@ QString RuntimeFolder(QString* why) {
     QByteArray folder;
     const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
     if (!xdg.isEmpty() && xdg.startsWith('/')) {
-        struct stat st{};
+        struct stat st {};
         if (stat(xdg.constData(), &st) != 0) return fail(ErrnoReason(xdg, errno));
         if (!S_ISDIR(st.st_mode)) return fail(Reason(xdg, "not a folder"));
         if (st.st_uid != uid || (st.st_mode & (S_IWGRP | S_IWOTH)))
@@ -74,7 +76,7 @@ QString RuntimeFolder(QString* why) {
     if (mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
         return fail(ErrnoReason(folder, errno));
     // Whoever can write here could pose as the running copy or take its lock.
-    struct stat st{};
+    struct stat st {};
     if (lstat(folder.constData(), &st) != 0) return fail(ErrnoReason(folder, errno));
     if (S_ISLNK(st.st_mode)) return fail(Reason(folder, "a symbolic link, not a folder"));
     if (!S_ISDIR(st.st_mode)) return fail(Reason(folder, "not a folder"));
@@ -94,8 +96,10 @@ std::vector<unsigned> ParseCommandLines(const std::string& bytes) {
         unsigned long long value = 0;
         for (std::size_t i = start; ok && i < end; ++i) {
             const char c = bytes[i];
-            if (c < '0' || c > '9') ok = false;
-            else value = value * 10 + static_cast<unsigned>(c - '0');
+            if (c < '0' || c > '9')
+                ok = false;
+            else
+                value = value * 10 + static_cast<unsigned>(c - '0');
         }
         if (ok && value <= 0xFFFFFFFFull) ids.push_back(static_cast<unsigned>(value));
         start = end + 1;
@@ -105,7 +109,9 @@ std::vector<unsigned> ParseCommandLines(const std::string& bytes) {
 
 SingleInstance::SingleInstance() = default;
 
-SingleInstance::~SingleInstance() { Release(); }
+SingleInstance::~SingleInstance() {
+    Release();
+}
 
 void SingleInstance::Release() {
     if (lockFd_ >= 0) ::close(lockFd_);  // closing the descriptor ends the flock
@@ -147,9 +153,12 @@ bool SingleInstance::SendCommand(const QString& folder, unsigned id) {
         std::size_t sent = 0;
         while (sent < line.size()) {
             const ssize_t n = ::send(fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
-            if (n > 0) sent += static_cast<std::size_t>(n);
-            else if (n < 0 && errno == EINTR) continue;
-            else break;
+            if (n > 0)
+                sent += static_cast<std::size_t>(n);
+            else if (n < 0 && errno == EINTR)
+                continue;
+            else
+                break;
         }
         ok = sent == line.size();
     }
@@ -161,14 +170,16 @@ struct CommandSocketServer::Client {
     int fd = -1;
     QSocketNotifier* notifier = nullptr;
     QTimer* timer = nullptr;
-    std::string buffer;      // bytes after the last complete line
-    std::size_t total = 0;   // everything received from this client
+    std::string buffer;     // bytes after the last complete line
+    std::size_t total = 0;  // everything received from this client
 };
 
 CommandSocketServer::CommandSocketServer(Handler handler, QObject* parent)
     : QObject(parent), handler_(std::move(handler)) {}
 
-CommandSocketServer::~CommandSocketServer() { Close(); }
+CommandSocketServer::~CommandSocketServer() {
+    Close();
+}
 
 bool CommandSocketServer::Listen(const QString& folder, QString* why) {
     Close();
@@ -180,7 +191,7 @@ bool CommandSocketServer::Listen(const QString& folder, QString* why) {
     sockaddr_un addr;
     if (!FillAddress(path, &addr)) return fail(Reason(path, "path too long"));
 
-    struct stat st{};
+    struct stat st {};
     if (lstat(path.constData(), &st) == 0) {
         // Only a socket of ours left by an ended copy may be replaced.
         if (!S_ISSOCK(st.st_mode) || st.st_uid != getuid())
@@ -225,9 +236,9 @@ void CommandSocketServer::Close() {
         listenFd_ = -1;
         // Remove the socket file only if it is still the one we made.
         const QByteArray path = QFile::encodeName(path_);
-        struct stat st{};
-        if (lstat(path.constData(), &st) == 0 && S_ISSOCK(st.st_mode) &&
-            st.st_dev == socketDev_ && st.st_ino == socketIno_)
+        struct stat st {};
+        if (lstat(path.constData(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_dev == socketDev_ &&
+            st.st_ino == socketIno_)
             unlink(path.constData());
     }
     path_.clear();
@@ -296,8 +307,9 @@ void CommandSocketServer::OnClientReadable(Client* client) {
 }
 
 void CommandSocketServer::DropClient(Client* client) {
-    auto it = std::find_if(clients_.begin(), clients_.end(),
-                           [client](const std::unique_ptr<Client>& c) { return c.get() == client; });
+    auto it =
+        std::find_if(clients_.begin(), clients_.end(),
+                     [client](const std::unique_ptr<Client>& c) { return c.get() == client; });
     if (it == clients_.end()) return;
     // Either object may be the one whose signal brought us here.
     client->notifier->setEnabled(false);
@@ -315,7 +327,8 @@ void CommandSocketServer::Queue(const std::vector<unsigned>& ids) {
     drainPosted_ = true;
     // The handler runs from the event loop, never inside a notifier's signal, so it may
     // open dialogs or close this server.
-    QMetaObject::invokeMethod(this, [this] { Drain(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Drain(); }, Qt::QueuedConnection);
 }
 
 void CommandSocketServer::Drain() {

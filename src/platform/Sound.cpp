@@ -45,7 +45,9 @@ SoundPlayer& Sounds() {
     return g_installed ? *g_installed : effects;
 }
 
-void SetSoundPlayer(SoundPlayer* player) { g_installed = player; }
+void SetSoundPlayer(SoundPlayer* player) {
+    g_installed = player;
+}
 
 QString ResolveSoundPath(const QString& name, const QString& programFolder) {
     if (name.isEmpty()) return {};
@@ -59,4 +61,6 @@ void PlaySoundFile(const QString& name) {
     Sounds().Play(path);
 }
 
-void StopSound() { Sounds().Stop(); }
+void StopSound() {
+    Sounds().Stop();
+}

@@ -1,13 +1,13 @@
 #include "platform/SystemInfo.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <climits>
@@ -28,7 +28,11 @@ QString XdgFolder(const char* var, const char* belowHome) {
     return QDir::cleanPath(QDir::homePath() + "/" + belowHome);
 }
 
-QScreen* Primary() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen() : nullptr; }
+QScreen* Primary() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+               ? QGuiApplication::primaryScreen()
+               : nullptr;
+}
 
 }  // namespace
 
@@ -67,8 +71,12 @@ QString ProgramFolder() {
     return dir;
 }
 
-QString XdgConfigHome() { return XdgFolder("XDG_CONFIG_HOME", ".config"); }
-QString XdgDataHome() { return XdgFolder("XDG_DATA_HOME", ".local/share"); }
+QString XdgConfigHome() {
+    return XdgFolder("XDG_CONFIG_HOME", ".config");
+}
+QString XdgDataHome() {
+    return XdgFolder("XDG_DATA_HOME", ".local/share");
+}
 
 QString DefaultUserFolder() {
     const QString base = XdgDataHome();

@@ -5,11 +5,17 @@
 #include <QRect>
 #include <functional>
 #include <map>
+#include <optional>
+#include <vector>
 
 #include "platform/Dispatch.h"
 
 struct DialogTemplate;
 class QPainter;
+
+// The exclusive radio groups of a template, as control ids in template order: a run of
+// consecutive auto radios, split where the numbering jumps by more than 2.
+std::vector<std::vector<int>> RadioGroups(const DialogTemplate& tpl);
 
 // A dialog built from one of the program's templates (res/DialogTemplates): every
 // control with its identifier, text, rectangle and style, hidden ones included.
@@ -46,6 +52,11 @@ public:
     // Dialog units of this dialog's font to pixels.
     QRect MapDialogRect(int x, int y, int w, int h) const;
 
+    // Command route: the command table, then 1 (OnOK), 2 (OnCancel) and the ids of
+    // this dialog's controls (OnControlClicked), then the next target.
+    bool HandlesCommand(UINT id) const override;
+    bool OnCommand(UINT id) override;
+
 protected:
     // Called once before the first show; return value as the platform's (true: focus
     // to the first control).
@@ -59,9 +70,13 @@ protected:
     void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void reject() override;  // window close and Escape
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void Build(const DialogTemplate& tpl);
+    void FocusFirstControl();
+    // Enter: the default push button, or command 1 when the dialog has none.
+    bool PressDefaultButton();
 
     unsigned templateId_;
     QFont font_;
@@ -69,5 +84,7 @@ private:
     std::map<int, QWidget*> controls_;
     std::map<int, OwnerDraw> ownerDraw_;
     bool initialised_ = false;
+    bool initialising_ = false;
+    std::optional<int> pendingEnd_;
     friend class OwnerDrawButton;
 };

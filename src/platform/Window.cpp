@@ -15,7 +15,9 @@
 
 namespace {
 
-bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+bool OnX11() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
 
 xcb_connection_t* Connection() {
     auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -105,7 +107,10 @@ void RequestSkipStates(xcb_connection_t* c, xcb_window_t window) {
 // _NET_WM_STATE when a window is withdrawn, and Qt may recreate the native window.
 class SkipTaskbarKeeper : public QObject {
 public:
+    static constexpr const char* kName = "SkipTaskbarKeeper";
+
     explicit SkipTaskbarKeeper(QWidget* window) : QObject(window), window_(window) {
+        setObjectName(QLatin1String(kName));
         window->installEventFilter(this);
         WatchHandle();
     }
@@ -180,17 +185,16 @@ uint32_t ServerTime() {
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
         window = xcb_generate_id(c);
         const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_create_window(c, 0, window, screen->root, -1, -1, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
-                          &mask);
+        xcb_create_window(c, 0, window, screen->root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
     }
     const xcb_atom_t atom = Atom(c, "_DUDUZOZ_TIME");
     xcb_change_property(c, XCB_PROP_MODE_APPEND, window, atom, XCB_ATOM_INTEGER, 32, 0, nullptr);
     xcb_flush(c);
     while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
         const bool found = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
-        const uint32_t time = found ? reinterpret_cast<xcb_property_notify_event_t*>(event)->time
-                                    : XCB_CURRENT_TIME;
+        const uint32_t time =
+            found ? reinterpret_cast<xcb_property_notify_event_t*>(event)->time : XCB_CURRENT_TIME;
         std::free(event);
         if (found) return time;
     }
@@ -202,7 +206,9 @@ uint32_t ServerTime() {
 void SetSkipTaskbar(QWidget* window) {
     if (!window || !OnX11()) return;
     window = window->window();
-    auto* keeper = window->findChild<SkipTaskbarKeeper*>(QString(), Qt::FindDirectChildrenOnly);
+    // One keeper a window; the class has no meta-object of its own, so find it by name.
+    auto* keeper = static_cast<SkipTaskbarKeeper*>(window->findChild<QObject*>(
+        QLatin1String(SkipTaskbarKeeper::kName), Qt::FindDirectChildrenOnly));
     if (!keeper) keeper = new SkipTaskbarKeeper(window);
     keeper->ApplyNow();
 }

@@ -32,7 +32,9 @@ QRegion OutlineRegion(const std::vector<QRect>& outlines) {
 
 namespace {
 
-bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+bool OnX11() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
 
 // Waits until the X server has carried out everything sent so far, so that a frame
 // is on the screen before the frame's wait begins.
@@ -79,6 +81,11 @@ public:
 
     void End() {
         if (isVisible()) {
+            // Windows beneath repaint only once the event loop runs again; until then
+            // the pixels left behind are those of the screen as it was.
+            const QRegion shown = inverted_;
+            inverted_ = QRegion();
+            Render(shown);
             hide();
             SyncWithServer();
         }
@@ -134,10 +141,10 @@ private:
     }
 
     QBackingStore store_;
-    QImage screen_;    // the screen when the animation began
-    QImage inverse_;   // its inverse
-    QRegion touched_;  // every pixel this animation has drawn: the window's shape
-    QRegion inverted_; // the pixels shown inverted now
+    QImage screen_;     // the screen when the animation began
+    QImage inverse_;    // its inverse
+    QRegion touched_;   // every pixel this animation has drawn: the window's shape
+    QRegion inverted_;  // the pixels shown inverted now
 };
 
 QPointer<OverlayWindow>& Overlay() {
@@ -163,9 +170,8 @@ void Hide() {
 void PreciseSleepMs(double ms) {
     using Clock = std::chrono::steady_clock;
     if (!(ms > 0)) return;
-    const auto deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                           std::chrono::duration<double, std::milli>(ms));
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double, std::milli>(ms));
     // Sleep most of the time, then spin the last stretch: a sleep may overshoot.
     constexpr auto kSpin = std::chrono::microseconds(1500);
     const auto now = Clock::now();

@@ -26,34 +26,34 @@ std::vector<DialogTemplate> BuildTemplates() {
                      {1, K::Button, "닫기", 187, 11, 44, 22, CS_PUSH},
                  }});
 
-    t.push_back({IDD_ALARM_SET,
-                 "알람 설정",
-                 245,
-                 113,
-                 "굴림체",
-                 9,
-                 0,
-                 {
-                     {S, K::Static, "년", 60, 41, 8, 8, CS_NONE},
-                     {S, K::Static, "월", 110, 41, 8, 8, CS_NONE},
-                     {S, K::Static, "일", 160, 41, 8, 8, CS_NONE},
-                     {S, K::Static, "시", 46, 86, 8, 8, CS_NONE},
-                     {S, K::Static, "분", 91, 86, 8, 8, CS_NONE},
-                     {1, K::Button, "설정", 185, 7, 50, 24, CS_DEFAULT_PUSH},
-                     {2, K::Button, "취소", 185, 35, 50, 24, CS_PUSH},
-                     {S, K::Button, "시간", 11, 69, 164, 33, CS_GROUP_BOX},
-                     {1065, K::ComboBox, "", 15, 84, 28, 114, CS_DROP_DOWN_LIST},
-                     {1066, K::ComboBox, "", 62, 84, 27, 114, CS_DROP_DOWN},
-                     {1067, K::ComboBox, "", 185, 84, 31, 33, CS_HIDDEN | CS_DROP_DOWN_LIST},
-                     {1068, K::ComboBox, "", 16, 39, 42, 65, CS_DROP_DOWN_LIST},
-                     {1069, K::ComboBox, "", 77, 39, 31, 113, CS_DROP_DOWN_LIST},
-                     {1070, K::ComboBox, "", 127, 39, 31, 114, CS_DROP_DOWN_LIST},
-                     {S, K::Static, "알람을 설정할 날짜와 시간을 지정하십시오.", 11, 10, 164, 10,
-                      CS_NONE},
-                     {S, K::Button, "날짜", 11, 25, 164, 33, CS_GROUP_BOX},
-                     {1105, K::Button, "오전", 107, 84, 30, 12, CS_AUTO_RADIO},
-                     {1106, K::Button, "오후", 140, 84, 29, 12, CS_AUTO_RADIO},
-                 }});
+    t.push_back(
+        {IDD_ALARM_SET,
+         "알람 설정",
+         245,
+         113,
+         "굴림체",
+         9,
+         0,
+         {
+             {S, K::Static, "년", 60, 41, 8, 8, CS_NONE},
+             {S, K::Static, "월", 110, 41, 8, 8, CS_NONE},
+             {S, K::Static, "일", 160, 41, 8, 8, CS_NONE},
+             {S, K::Static, "시", 46, 86, 8, 8, CS_NONE},
+             {S, K::Static, "분", 91, 86, 8, 8, CS_NONE},
+             {1, K::Button, "설정", 185, 7, 50, 24, CS_DEFAULT_PUSH},
+             {2, K::Button, "취소", 185, 35, 50, 24, CS_PUSH},
+             {S, K::Button, "시간", 11, 69, 164, 33, CS_GROUP_BOX},
+             {1065, K::ComboBox, "", 15, 84, 28, 114, CS_DROP_DOWN_LIST},
+             {1066, K::ComboBox, "", 62, 84, 27, 114, CS_DROP_DOWN},
+             {1067, K::ComboBox, "", 185, 84, 31, 33, CS_HIDDEN | CS_DROP_DOWN_LIST},
+             {1068, K::ComboBox, "", 16, 39, 42, 65, CS_DROP_DOWN_LIST},
+             {1069, K::ComboBox, "", 77, 39, 31, 113, CS_DROP_DOWN_LIST},
+             {1070, K::ComboBox, "", 127, 39, 31, 114, CS_DROP_DOWN_LIST},
+             {S, K::Static, "알람을 설정할 날짜와 시간을 지정하십시오.", 11, 10, 164, 10, CS_NONE},
+             {S, K::Button, "날짜", 11, 25, 164, 33, CS_GROUP_BOX},
+             {1105, K::Button, "오전", 107, 84, 30, 12, CS_AUTO_RADIO},
+             {1106, K::Button, "오후", 140, 84, 29, 12, CS_AUTO_RADIO},
+         }});
 
     t.push_back({IDD_SETTINGS,
                  "환경 설정",
@@ -136,8 +136,7 @@ std::vector<DialogTemplate> BuildTemplates() {
                      {1021, K::ComboBox, "", 85, 19, 29, 46, CS_DROP_DOWN_LIST},
                      {S, K::Button, "알람을 연장하시겠습니까?", 5, 7, 131, 50, CS_GROUP_BOX},
                      {1017, K::Button, "SNOOZEALARM", 143, 41, 11, 12, CS_HIDDEN | CS_OWNER_DRAW},
-                     {1019, K::Button, "TRASHNOTEBUT", 157, 41, 11, 12,
-                      CS_HIDDEN | CS_OWNER_DRAW},
+                     {1019, K::Button, "TRASHNOTEBUT", 157, 41, 11, 12, CS_HIDDEN | CS_OWNER_DRAW},
                      {1, K::Button, "확인", 143, 7, 50, 24, CS_DEFAULT_PUSH},
                  }});
 
@@ -219,8 +218,8 @@ std::vector<DialogTemplate> BuildTemplates() {
                  {
                      {S, K::Static, "~님에게 전송 중입니다.", 12, 11, 191, 10, CS_NONE},
                      {2, K::Button, "취소", 82, 52, 50, 24, CS_DEFAULT_PUSH},
-                     {S, K::Static, "잠시 기다려 주십시오. 멈추려면 취소를 누르십시오", 8, 31,
-                      199, 21, CS_NONE},
+                     {S, K::Static, "잠시 기다려 주십시오. 멈추려면 취소를 누르십시오", 8, 31, 199,
+                      21, CS_NONE},
                  }});
 
     return t;
@@ -235,6 +234,7 @@ const std::vector<DialogTemplate>& AllDialogTemplates() {
 
 const DialogTemplate* FindDialogTemplate(unsigned id) {
     const auto& all = AllDialogTemplates();
-    auto it = std::find_if(all.begin(), all.end(), [id](const DialogTemplate& d) { return d.id == id; });
+    auto it =
+        std::find_if(all.begin(), all.end(), [id](const DialogTemplate& d) { return d.id == id; });
     return it == all.end() ? nullptr : &*it;
 }

@@ -113,19 +113,35 @@ std::vector<MenuRes> BuildMenus() {
 
 const MenuRes* FindMenuResource(unsigned id) {
     static const std::vector<MenuRes> menus = BuildMenus();
-    auto it = std::find_if(menus.begin(), menus.end(), [id](const MenuRes& m) { return m.id == id; });
+    auto it =
+        std::find_if(menus.begin(), menus.end(), [id](const MenuRes& m) { return m.id == id; });
     return it == menus.end() ? nullptr : &*it;
 }
 
 const std::vector<unsigned>& ManagerToolBarButtons() {
     static const std::vector<unsigned> buttons = {
-        ID_MANAGER_NEW, ID_MANAGER_LOAD, ID_MANAGER_SAVE, 0,                              //
-        ID_PRINT,       ID_NETWORK_SEND, 0,                                               //
-        ID_CUT,         ID_COPY,         ID_PASTE,        0,                              //
-        ID_FONT,        ID_TOGGLE_ALARM, 0,                                               //
-        ID_GOTO_NOTE,   ID_UNFOLD,       ID_FOLD,         0,                              //
-        ID_DISCARD,     0,                                                                //
-        ID_MOVE_DOWN,   ID_MOVE_UP,
+        ID_MANAGER_NEW,
+        ID_MANAGER_LOAD,
+        ID_MANAGER_SAVE,
+        0,  //
+        ID_PRINT,
+        ID_NETWORK_SEND,
+        0,  //
+        ID_CUT,
+        ID_COPY,
+        ID_PASTE,
+        0,  //
+        ID_FONT,
+        ID_TOGGLE_ALARM,
+        0,  //
+        ID_GOTO_NOTE,
+        ID_UNFOLD,
+        ID_FOLD,
+        0,  //
+        ID_DISCARD,
+        0,  //
+        ID_MOVE_DOWN,
+        ID_MOVE_UP,
     };
     return buttons;
 }

@@ -16,5 +16,12 @@ const QImage& LoadPicture(unsigned id);
 QSize PictureSize(unsigned id);
 // The icon group id with its sizes (16, 32 and 48 pixels), or a null icon.
 QIcon LoadAppIcon(unsigned id);
+// Bitmap id drawn afresh, bypassing the cache (the same pixels as LoadPicture).
+QImage RenderPicture(unsigned id);
+// One image of icon id at size x size pixels (transparent background), or a null image.
+QImage RenderIconImage(unsigned id, int size);
+// Image imageIndex (0..15, the non-separator buttons of tool bar 191 in order) of the
+// manager tool bar with a transparent background instead of the strip's button face.
+QIcon ManagerToolBarIcon(int imageIndex);
 // Cursor groups 108 and 109 map to Qt's standard shapes.
 Qt::CursorShape CursorShapeFor(unsigned id);

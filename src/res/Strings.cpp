@@ -90,7 +90,9 @@ constexpr StringEntry kStrings[] = {
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),
-                             [](const StringEntry& a, const StringEntry& b) { return a.id < b.id; }),
+                             [](const StringEntry& a, const StringEntry& b) {
+                                 return a.id < b.id;
+                             }),
               "string table must stay sorted by id");
 
 const StringEntry* Find(unsigned id) {
@@ -110,11 +112,24 @@ QString LoadString(unsigned id) {
     return e ? QString::fromUtf8(e->text) : QString();
 }
 
-bool HasString(unsigned id) { return Find(id) != nullptr; }
+bool HasString(unsigned id) {
+    return Find(id) != nullptr;
+}
+
+QString FormatText1(const QString& text, const QString& arg) {
+    QString out;
+    out.reserve(text.size() + arg.size());
+    qsizetype from = 0;
+    for (qsizetype at; (at = text.indexOf(QStringLiteral("%1"), from)) >= 0; from = at + 2) {
+        out += QStringView(text).mid(from, at - from);
+        out += arg;
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
 
 QString FormatString1(unsigned id, const QString& arg) {
-    // A single left-to-right pass: an argument that itself holds "%1" is not expanded again.
-    return LoadString(id).replace(QStringLiteral("%1"), arg);
+    return FormatText1(LoadString(id), arg);
 }
 
 QString ToolTipText(unsigned commandId) {

@@ -11,5 +11,7 @@ QString LoadString(unsigned id);
 bool HasString(unsigned id);
 // The text of id with every "%1" replaced by arg (an empty arg leaves the rest as it is).
 QString FormatString1(unsigned id, const QString& arg);
+// The text with every "%1" replaced by arg, in one pass (arg itself is not searched again).
+QString FormatText1(const QString& text, const QString& arg);
 // The tool-tip part of a command's string ("\n쪽지로 가기" gives "쪽지로 가기").
 QString ToolTipText(unsigned commandId);

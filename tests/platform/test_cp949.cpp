@@ -37,9 +37,15 @@ struct DecodeCase {
 TEST(Cp949, Decodes) {
     const DecodeCase cases[] = {
         {"korean", "\xB1\xBC\xB8\xB2", false, u"굴림"_qs},
-        {"invalid bytes", "a\x80" "b\xFF", false, "a?b?"},
+        {"invalid bytes",
+         "a\x80"
+         "b\xFF",
+         false, "a?b?"},
         {"cut lead byte", "ab\xB1", false, "ab?"},
-        {"bad trail resyncs", "\xB1\x0A" "a", false, "?\na"},
+        {"bad trail resyncs",
+         "\xB1\x0A"
+         "a",
+         false, "?\na"},
         {"breaks", "a\r\nb\rc\nd\r", true, "a\nb\nc\nd\n"},
         {"CR CR LF", "a\r\r\nb", true, "a\n\nb"},
         {"breaks untouched", "a\r\nb\r", false, "a\r\nb\r"},
@@ -53,7 +59,7 @@ TEST(Cp949, RoundTripOfLongText) {
     for (int i = 0; i < 3000; ++i) text += u"쪽지 memo 가나다\n"_qs;
     const std::string bytes = ToCp949(text, true);
     EXPECT_EQ(bytes.size(), Cp949Length(text));
-    EXPECT_EQ(bytes.size(), 3000u * (2 + 1 + 4 + 1 + 6 + 2));
+    EXPECT_EQ(bytes.size(), 3000u * (4 + 1 + 4 + 1 + 6 + 2));
     EXPECT_EQ(FromCp949(bytes, true), text);
 }
 

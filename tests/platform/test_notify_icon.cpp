@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTest>
 #include <QWidget>
 #include <utility>
@@ -65,7 +68,8 @@ TEST(NotifyIcon, WithoutTrayAStandInSitsInTheBottomRightCorner) {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(window->frameGeometry().bottomRight(), area.bottomRight());
     EXPECT_GE(window->width(), 16);
-    EXPECT_FALSE(window->windowFlags() & Qt::WindowDoesNotAcceptFocus ? false : true);
+    // Showing it must not take the focus from a note.
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
 
     // The icon itself is drawn inside the frame.
     const QImage shot = window->grab().toImage();
@@ -82,20 +86,45 @@ TEST(NotifyIcon, WithoutTrayAStandInSitsInTheBottomRightCorner) {
     EXPECT_FALSE(icon.Remove());
 }
 
-TEST(NotifyIcon, StandInClicksArriveAsTheProgramsMouseMessages) {
+// A mouse event at the window's centre.
+struct Step {
+    QEvent::Type type;
+    Qt::MouseButton button;
+};
+
+void Send(QWidget* window, const Step& step) {
+    const QPoint at = window->rect().center();
+    const Qt::MouseButtons held = step.type == QEvent::MouseButtonRelease ? Qt::NoButton
+                                  : step.type == QEvent::MouseMove        ? Qt::NoButton
+                                                                          : step.button;
+    QMouseEvent event(step.type, at, window->mapToGlobal(at), step.button, held, Qt::NoModifier);
+    QApplication::sendEvent(window, &event);
+}
+
+TEST(NotifyIcon, StandInMouseEventsArriveAsTheProgramsMouseMessages) {
+    constexpr auto Press = QEvent::MouseButtonPress;
+    constexpr auto Release = QEvent::MouseButtonRelease;
+    // Qt hands a widget the second press of a double click as the double click alone.
+    constexpr auto Double = QEvent::MouseButtonDblClick;
+    constexpr auto L = Qt::LeftButton;
+    constexpr auto R = Qt::RightButton;
     const struct {
         const char* name;
-        Qt::MouseButton button;
-        bool doubleClick;
+        std::vector<Step> steps;
         std::vector<LPARAM> expected;
     } cases[] = {
-        {"right click", Qt::RightButton, false, {WM_RBUTTONDOWN, WM_RBUTTONUP}},
-        {"left click", Qt::LeftButton, false, {WM_LBUTTONDOWN, WM_LBUTTONUP}},
+        {"right click", {{Press, R}, {Release, R}}, {WM_RBUTTONDOWN, WM_RBUTTONUP}},
+        {"left click", {{Press, L}, {Release, L}}, {WM_LBUTTONDOWN, WM_LBUTTONUP}},
         {"left double click",
-         Qt::LeftButton,
-         true,
+         {{Press, L}, {Release, L}, {Double, L}, {Release, L}},
          {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}},
-        {"middle click", Qt::MiddleButton, false, {}},
+        {"right double click",
+         {{Press, R}, {Release, R}, {Double, R}, {Release, R}},
+         {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK, WM_RBUTTONUP}},
+        {"middle button says nothing",
+         {{Press, Qt::MiddleButton}, {Release, Qt::MiddleButton}},
+         {}},
+        {"a move", {{QEvent::MouseMove, Qt::NoButton}}, {WM_MOUSEMOVE}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,16 +133,34 @@ TEST(NotifyIcon, StandInClicksArriveAsTheProgramsMouseMessages) {
         ASSERT_TRUE(icon.Add(&target, kCallback, QStringLiteral("tip"), TestIcon(), kId));
         QWidget* window = icon.StandInWindow();
         ASSERT_NE(window, nullptr);
-        const QPoint centre = window->rect().center();
-        if (c.doubleClick)
-            QTest::mouseDClick(window, c.button, {}, centre);
-        else
-            QTest::mouseClick(window, c.button, {}, centre);
+        for (const Step& step : c.steps) Send(window, step);
         // Posted, not sent: nothing arrives before the event loop runs.
         EXPECT_TRUE(target.received.empty());
         Deliver();
-        EXPECT_EQ(target.Clicks(), c.expected);
+        std::vector<LPARAM> got;
+        for (const auto& m : target.received) {
+            EXPECT_EQ(m.message, kCallback);
+            EXPECT_EQ(m.wParam, kId);
+            got.push_back(m.lParam);
+        }
+        EXPECT_EQ(got, c.expected);
     }
+}
+
+TEST(NotifyIcon, RealClicksOnTheStandIn) {
+    Recorder target;
+    NotifyIcon icon;
+    ASSERT_TRUE(icon.Add(&target, kCallback, QStringLiteral("tip"), TestIcon(), kId));
+    QWidget* window = icon.StandInWindow();
+    ASSERT_NE(window, nullptr);
+    QTest::mouseClick(window, Qt::RightButton, {}, window->rect().center());
+    Deliver();
+    EXPECT_EQ(target.Clicks(), (std::vector<LPARAM>{WM_RBUTTONDOWN, WM_RBUTTONUP}));
+    target.received.clear();
+    QTest::mousePress(window, Qt::LeftButton, {}, window->rect().center());
+    Deliver();
+    EXPECT_EQ(target.Clicks(), std::vector<LPARAM>{WM_LBUTTONDOWN});
+    QTest::mouseRelease(window, Qt::LeftButton, {}, window->rect().center());
 }
 
 TEST(NotifyIcon, RejectsAMissingTargetAndASecondAdd) {
@@ -128,17 +175,20 @@ TEST(NotifyIcon, RejectsAMissingTargetAndASecondAdd) {
     EXPECT_EQ(icon.ToolTip(), QStringLiteral("tip"));
 }
 
-TEST(NotifyIcon, ClicksAfterRemoveReachNobody) {
+TEST(NotifyIcon, CanBeAddedAgainAfterRemove) {
     Recorder target;
     NotifyIcon icon;
     ASSERT_TRUE(icon.Add(&target, kCallback, QStringLiteral("tip"), TestIcon(), kId));
+    ASSERT_TRUE(icon.Remove());
+    ASSERT_TRUE(icon.Add(&target, kCallback, QStringLiteral("again"), TestIcon(), kId + 1));
     QWidget* window = icon.StandInWindow();
     ASSERT_NE(window, nullptr);
-    QTest::mousePress(window, Qt::LeftButton, {}, window->rect().center());
-    EXPECT_TRUE(icon.Remove());
+    EXPECT_EQ(window->toolTip(), QStringLiteral("again"));
+    QTest::mouseClick(window, Qt::RightButton, {}, window->rect().center());
     Deliver();
-    // The press made before the removal still arrives, nothing after it.
-    EXPECT_EQ(target.Clicks(), std::vector<LPARAM>{WM_LBUTTONDOWN});
+    ASSERT_FALSE(target.received.empty());
+    EXPECT_EQ(target.received.back().wParam, kId + 1u);
+    EXPECT_EQ(target.received.back().lParam, static_cast<LPARAM>(WM_RBUTTONUP));
 }
 
 }  // namespace

@@ -98,10 +98,11 @@ TEST(SystemInfo, FoldersAndArithmetic) {
 
     const struct {
         int a, b, c, r;
-    } muldiv[] = {{9, 96, 72, 12},  {10, 96, 72, 13},   {-10, 96, 72, -13}, {10, -96, -72, 13},
-                  {5, 1, 2, 3},     {-5, 1, 2, -3},     {1, 1, 0, -1},      {1 << 30, 8, 2, -1},
-                  {1 << 30, 4, 8, 1 << 29}};
-    for (const auto& m : muldiv) EXPECT_EQ(MulDiv(m.a, m.b, m.c), m.r) << m.a << "*" << m.b << "/" << m.c;
+    } muldiv[] = {{9, 96, 72, 12},    {10, 96, 72, 13},    {-10, 96, 72, -13},
+                  {10, -96, -72, 13}, {5, 1, 2, 3},        {-5, 1, 2, -3},
+                  {1, 1, 0, -1},      {1 << 30, 8, 2, -1}, {1 << 30, 4, 8, 1 << 29}};
+    for (const auto& m : muldiv)
+        EXPECT_EQ(MulDiv(m.a, m.b, m.c), m.r) << m.a << "*" << m.b << "/" << m.c;
 }
 
 }  // namespace

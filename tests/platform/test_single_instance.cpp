@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QTest>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -12,6 +8,10 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <cstring>
 
@@ -49,8 +49,17 @@ TEST(CommandLines, OnlyWholeDecimalLinesCount) {
               (std::vector<unsigned>{32866, 57670, 0, 7}));
     EXPECT_EQ(ParseCommandLines("4294967295\n4294967296\n999999999999999\n"),
               (std::vector<unsigned>{4294967295u}));
-    const char* dropped[] = {"",     "\n",   " 1\n", "1 \n",  "1\r\n", "+1\n",
-                             "-1\n", "1a\n", "0x10\n", "32866", "1234567890123456\n"};
+    const char* dropped[] = {"",
+                             "\n",
+                             " 1\n",
+                             "1 \n",
+                             "1\r\n",
+                             "+1\n",
+                             "-1\n",
+                             "1a\n",
+                             "0x10\n",
+                             "32866",
+                             "1234567890123456\n"};
     for (const char* line : dropped) EXPECT_TRUE(ParseCommandLines(line).empty()) << line;
     EXPECT_TRUE(ParseCommandLines(std::string("1\0\n", 3)).empty());
     EXPECT_EQ(ParseCommandLines("1\nbad\n2\n3"), (std::vector<unsigned>{1, 2}));
@@ -66,7 +75,7 @@ TEST(RuntimeFolder, IsTheUsersOwn) {
 
     QString why;
     EXPECT_EQ(RuntimeFolder(&why), expected);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(lstat(folder.constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(RuntimeFolder(), expected);  // already there
@@ -141,7 +150,7 @@ TEST(CommandSocket, CommandsArriveInOrder) {
     EXPECT_FALSE(SingleInstance::SendCommand(dir.path(), 32866));  // nobody listens yet
     QString why;
     ASSERT_TRUE(server.Listen(dir.path(), &why)) << why.toStdString();
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(lstat(QFile::encodeName(dir.path() + "/command").constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
@@ -161,7 +170,7 @@ TEST(CommandSocket, MalformedLinesAreIgnored) {
     ASSERT_GE(fd, 0);
     RawSend(fd, "32866\n 1\nx\n3286");
     RawSend(fd, "7\n99999999999\n57670");  // the line is split across writes
-    close(fd);                            // "57670" never got its "\n"
+    close(fd);                             // "57670" never got its "\n"
     ASSERT_TRUE(SingleInstance::SendCommand(dir.path(), 1));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !got.ids.empty() && got.ids.back() == 1; }));
     EXPECT_EQ(got.ids, (std::vector<unsigned>{32866, 32867, 1}));

@@ -27,8 +27,7 @@ TEST(Sound, ResolvesAgainstTheProgramFolder) {
         {"C:\\WINDOWS\\ding.wav", "C:\\WINDOWS\\ding.wav"},
         {"", ""},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ResolveSoundPath(c.name, "/opt/dz"), c.path) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(ResolveSoundPath(c.name, "/opt/dz"), c.path) << c.name;
 }
 
 TEST(Sound, PlaysThroughTheInstalledPlayer) {

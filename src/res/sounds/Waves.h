@@ -86,8 +86,11 @@ inline std::vector<int16_t> BigRing() {
     struct Partial {
         double ratio, level, decay;
     };
-    const Partial partials[] = {{1.0, 1.0, 0.35},  {2.32, 0.55, 0.2}, {3.87, 0.3, 0.12},
-                                {5.12, 0.18, 0.08}, {0.5, 0.25, 0.5}};
+    const Partial partials[] = {{1.0, 1.0, 0.35},
+                                {2.32, 0.55, 0.2},
+                                {3.87, 0.3, 0.12},
+                                {5.12, 0.18, 0.08},
+                                {0.5, 0.25, 0.5}};
     const double bells[] = {1318.5, 1396.9};
     const double strikeEvery = 0.09;
     const double lastStrike = 1.1;
@@ -117,7 +120,9 @@ inline void PutU16(std::vector<uint8_t>& b, uint16_t v) {
     b.push_back(static_cast<uint8_t>(v));
     b.push_back(static_cast<uint8_t>(v >> 8));
 }
-inline void PutTag(std::vector<uint8_t>& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
+inline void PutTag(std::vector<uint8_t>& b, const char* tag) {
+    b.insert(b.end(), tag, tag + 4);
+}
 
 // The whole file: RIFF header, "fmt " chunk for PCM and the "data" chunk, little-endian.
 inline std::vector<uint8_t> EncodeWave(const std::vector<int16_t>& samples,
@@ -146,7 +151,8 @@ inline bool WriteWaveFile(const std::string& path, const std::vector<int16_t>& s
     const std::vector<uint8_t> bytes = EncodeWave(samples);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     out.close();
     return static_cast<bool>(out);
 }

@@ -1,0 +1,641 @@
+#include "DesktopSession.h"
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+namespace e2e {
+namespace {
+
+template <typename T>
+using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
+
+template <typename T>
+XcbReply<T> Own(T* reply) {
+    return XcbReply<T>(reply, &std::free);
+}
+
+// Children the session starts die with the test process, even when it is killed.
+void DieWithParent(QProcess& process) {
+    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
+void EndProcess(QProcess& process, int graceMs) {
+    if (process.state() == QProcess::NotRunning) return;
+    process.terminate();
+    if (!process.waitForFinished(graceMs)) {
+        process.kill();
+        process.waitForFinished(2000);
+    }
+}
+
+void Pause(int ms) {
+    if (QCoreApplication::instance()) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    } else {
+        QThread::msleep(ms);
+    }
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool HasSanitizerReport(const QByteArray& text) {
+    return text.contains("ERROR: AddressSanitizer") || text.contains("ERROR: LeakSanitizer") ||
+           text.contains("runtime error:");
+}
+
+int ConnectUnix(const QString& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (name.size() >= static_cast<int>(sizeof(address.sun_path))) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::memcpy(address.sun_path, name.constData(), name.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Program
+
+Program::~Program() {
+    if (process_) EndProcess(*process_, 5000);
+}
+
+bool Program::Running() const {
+    return process_ && process_->state() != QProcess::NotRunning;
+}
+
+int Program::WaitForExit(int ms) {
+    if (!pid_) return -1;
+    if (process_->state() != QProcess::NotRunning) process_->waitForFinished(ms);
+    if (process_->state() != QProcess::NotRunning) return -1;
+    // On a crash QProcess keeps the signal number as the exit code.
+    if (process_->exitStatus() == QProcess::CrashExit) return 128 + process_->exitCode();
+    return process_->exitCode();
+}
+
+void Program::Terminate() {
+    if (Running()) process_->terminate();
+}
+
+void Program::Kill() {
+    if (Running()) process_->kill();
+}
+
+QByteArray Program::Stdout() const {
+    return ReadFile(stdoutPath_);
+}
+QByteArray Program::Stderr() const {
+    return ReadFile(stderrPath_);
+}
+
+// ---------------------------------------------------------------------------------------
+// DesktopSession
+
+DesktopSession::DesktopSession() = default;
+
+DesktopSession::~DesktopSession() {
+    // The newest copy first: a second copy may be waiting on the first.
+    for (auto it = programs_.rbegin(); it != programs_.rend(); ++it) {
+        if ((*it)->process_) EndProcess(*(*it)->process_, 5000);
+        ReportProgram(**it);
+    }
+    programs_.clear();
+    StopHelpers();
+}
+
+QString DesktopSession::Root() const {
+    return root_ ? root_->path() : QString();
+}
+QString DesktopSession::Home() const {
+    return Root() + "/home";
+}
+QString DesktopSession::ConfigHome() const {
+    return Root() + "/home/.config";
+}
+QString DesktopSession::DataHome() const {
+    return Root() + "/home/.local/share";
+}
+QString DesktopSession::RuntimeDir() const {
+    return Root() + "/run";
+}
+
+QProcessEnvironment DesktopSession::Env() const {
+    QProcessEnvironment env;
+    env.insert("DISPLAY", display_);
+    env.insert("HOME", Home());
+    env.insert("XDG_CONFIG_HOME", ConfigHome());
+    env.insert("XDG_DATA_HOME", DataHome());
+    env.insert("XDG_RUNTIME_DIR", RuntimeDir());
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("PATH", "/usr/local/bin:/usr/bin:/bin");
+    env.insert("LANG", "C.UTF-8");
+    const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        if (own.contains(name)) env.insert(name, own.value(name));
+    }
+    return env;
+}
+
+testing::AssertionResult DesktopSession::Start(const SessionOptions& options) {
+    if (root_) return testing::AssertionFailure() << "session already started";
+    options_ = options;
+
+    // Under /tmp, not $TMPDIR: the command socket's path must stay short.
+    root_ = std::make_unique<QTemporaryDir>("/tmp/dz-e2e-XXXXXX");
+    if (!root_->isValid()) return testing::AssertionFailure() << "no temporary folder";
+    for (const QString& dir : {Home(), ConfigHome(), DataHome(), RuntimeDir()}) {
+        if (!QDir().mkpath(dir))
+            return testing::AssertionFailure() << "cannot make " << dir.toStdString();
+    }
+    QFile::setPermissions(RuntimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    // Xvfb picks a free display and writes its number to the descriptor -displayfd
+    // names; its standard output is that descriptor.
+    auto xvfb = std::make_unique<QProcess>();
+    DieWithParent(*xvfb);
+    xvfb->setProcessEnvironment(Env());
+    xvfb->setStandardErrorFile(Root() + "/xvfb.log");
+    const QString screen = QString("%1x%2x24").arg(options.width).arg(options.height);
+    xvfb->start("Xvfb", {"-displayfd", "1", "-screen", "0", screen, "-dpi", "96", "-nolisten",
+                         "tcp", "-noreset"});
+    if (!xvfb->waitForStarted(10000)) {
+        return testing::AssertionFailure()
+               << "Xvfb does not start: " << xvfb->errorString().toStdString();
+    }
+    QByteArray number;
+    QDeadlineTimer deadline(20000);
+    while (!number.contains('\n') && !deadline.hasExpired() && xvfb->state() == QProcess::Running) {
+        xvfb->waitForReadyRead(100);
+        number += xvfb->readAllStandardOutput();
+    }
+    helpers_.push_back(std::move(xvfb));
+    if (!number.contains('\n')) {
+        return testing::AssertionFailure()
+               << "Xvfb gave no display number: " << ReadFile(Root() + "/xvfb.log").toStdString();
+    }
+    display_ = ":" + QString::fromLatin1(number.trimmed());
+
+    const QByteArray displayName = display_.toLatin1();
+    int screenNumber = 0;
+    connection_ = xcb_connect(displayName.constData(), &screenNumber);
+    if (xcb_connection_has_error(connection_)) {
+        return testing::AssertionFailure() << "cannot connect to " << displayName.constData();
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+    for (int i = 0; i < screenNumber; ++i) xcb_screen_next(&screens);
+    rootWindow_ = screens.data->root;
+
+    if (auto result = StartHelper("openbox", {"--sm-disable"}); !result) return result;
+    if (auto result = WaitForWindowManager(20000); !result) return result;
+    if (options.trayHost) {
+        if (auto result =
+                StartHelper("trayer", {"--edge", "bottom", "--align", "right", "--widthtype",
+                                       "request", "--heighttype", "pixel", "--height", "32",
+                                       "--SetDockType", "true", "--transparent", "false"});
+            !result) {
+            return result;
+        }
+        if (auto result = WaitForTrayHost(20000); !result) return result;
+    }
+
+    // What is on the screen now belongs to the session, not to the test.
+    auto tree =
+        Own(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, rootWindow_), nullptr));
+    if (tree) {
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        sessionWindows_.assign(children, children + xcb_query_tree_children_length(tree.get()));
+    }
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult DesktopSession::StartHelper(const QString& program,
+                                                     const QStringList& args) {
+    auto process = std::make_unique<QProcess>();
+    DieWithParent(*process);
+    process->setProcessEnvironment(Env());
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->setStandardOutputFile(Root() + "/" + program + ".log");
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->start(program, args);
+    if (!process->waitForStarted(10000)) {
+        return testing::AssertionFailure()
+               << program.toStdString()
+               << " does not start: " << process->errorString().toStdString();
+    }
+    helpers_.push_back(std::move(process));
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult DesktopSession::WaitForWindowManager(int ms) {
+    const uint32_t check = Atom("_NET_SUPPORTING_WM_CHECK");
+    auto supportingWindow = [&](xcb_window_t window) -> xcb_window_t {
+        auto reply = Own(xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, check, XCB_ATOM_WINDOW, 0, 1),
+            nullptr));
+        if (!reply || xcb_get_property_value_length(reply.get()) < 4) return 0;
+        return *static_cast<xcb_window_t*>(xcb_get_property_value(reply.get()));
+    };
+    // A running manager names a window of its own that names itself again.
+    const bool running = WaitUntil(
+        [&] {
+            const xcb_window_t window = supportingWindow(rootWindow_);
+            return window != 0 && supportingWindow(window) == window;
+        },
+        ms);
+    if (running) return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << "openbox did not start: " << ReadFile(Root() + "/openbox.log").toStdString();
+}
+
+testing::AssertionResult DesktopSession::WaitForTrayHost(int ms) {
+    // The session's display has the one screen 0.
+    const uint32_t selection = Atom("_NET_SYSTEM_TRAY_S0");
+    const qint64 trayerPid = helpers_.back()->processId();
+    // The tray owns its selection and its window is managed, so the screen's available
+    // area is settled before the program looks at it.
+    const bool ready = WaitUntil(
+        [&] {
+            auto owner = Own(xcb_get_selection_owner_reply(
+                connection_, xcb_get_selection_owner(connection_, selection), nullptr));
+            if (!owner || owner->owner == XCB_NONE) return false;
+            for (const WindowInfo& window : AllWindows(false)) {
+                if (window.pid == trayerPid && !window.overrideRedirect) return true;
+            }
+            return false;
+        },
+        ms);
+    if (ready) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "trayer did not take the notification area: "
+                                       << ReadFile(Root() + "/trayer.log").toStdString();
+}
+
+void DesktopSession::StopHelpers() {
+    if (connection_) {
+        xcb_disconnect(connection_);
+        connection_ = nullptr;
+    }
+    // trayer and openbox before the server they are clients of.
+    for (auto it = helpers_.rbegin(); it != helpers_.rend(); ++it) EndProcess(**it, 3000);
+    helpers_.clear();
+}
+
+Program& DesktopSession::StartProgram(const QStringList& args,
+                                      const QProcessEnvironment& overrides) {
+    programs_.push_back(std::unique_ptr<Program>(new Program));
+    Program& program = *programs_.back();
+    const int number = ++programCount_;
+    program.stdoutPath_ = QString("%1/program-%2.stdout").arg(Root()).arg(number);
+    program.stderrPath_ = QString("%1/program-%2.stderr").arg(Root()).arg(number);
+
+    const QString path = qEnvironmentVariable("DUDUZOZ_PROGRAM");
+    if (path.isEmpty() || !root_) {
+        ADD_FAILURE() << (root_ ? "DUDUZOZ_PROGRAM is not set" : "session not started");
+        return program;
+    }
+    QProcessEnvironment env = Env();
+    for (const QString& key : overrides.keys()) env.insert(key, overrides.value(key));
+
+    program.process_ = std::make_unique<QProcess>();
+    QProcess& process = *program.process_;
+    DieWithParent(process);
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(Home());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(program.stdoutPath_);
+    process.setStandardErrorFile(program.stderrPath_);
+    process.start(path, args);
+    if (!process.waitForStarted(10000)) {
+        ADD_FAILURE() << "cannot start " << path.toStdString() << ": "
+                      << process.errorString().toStdString();
+        return program;
+    }
+    program.pid_ = process.processId();
+    return program;
+}
+
+void DesktopSession::ReportProgram(Program& program) {
+    if (!program.pid_) return;
+    const QByteArray out = program.Stdout();
+    const QByteArray err = program.Stderr();
+    if (HasSanitizerReport(err)) {
+        ADD_FAILURE() << "sanitizer report from the program (pid " << program.pid_ << "):\n"
+                      << err.toStdString();
+    } else if (testing::Test::HasFailure() && (!out.isEmpty() || !err.isEmpty())) {
+        std::cerr << "--- program (pid " << program.pid_ << ") stdout:\n"
+                  << out.toStdString() << "--- stderr:\n"
+                  << err.toStdString() << "---\n";
+    }
+}
+
+testing::AssertionResult DesktopSession::SendToCommandSocket(const QByteArray& bytes) {
+    const int fd = ConnectUnix(CommandSocketPath());
+    if (fd < 0) {
+        return testing::AssertionFailure()
+               << "cannot connect to " << CommandSocketPath().toStdString() << ": "
+               << std::strerror(errno);
+    }
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = send(fd, bytes.constData() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int error = errno;
+            close(fd);
+            return testing::AssertionFailure() << "command socket write: " << std::strerror(error);
+        }
+        sent += n;
+    }
+    close(fd);
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult DesktopSession::SendCommand(unsigned id) {
+    return SendToCommandSocket(QByteArray::number(id) + '\n');
+}
+
+testing::AssertionResult DesktopSession::WaitForCommandSocket(int ms) {
+    int lastError = 0;
+    const bool listening = WaitUntil(
+        [&] {
+            const int fd = ConnectUnix(CommandSocketPath());
+            if (fd < 0) {
+                lastError = errno;
+                return false;
+            }
+            close(fd);
+            return true;
+        },
+        ms);
+    if (listening) return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << CommandSocketPath().toStdString() << " does not listen: " << std::strerror(lastError);
+}
+
+bool DesktopSession::WaitUntil(const std::function<bool()>& predicate, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        if (predicate()) return true;
+        if (deadline.hasExpired()) return false;
+        Pause(50);
+    }
+}
+
+uint32_t DesktopSession::Atom(const char* name) const {
+    auto reply = Own(xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, std::strlen(name), name), nullptr));
+    return reply ? reply->atom : uint32_t(XCB_ATOM_NONE);
+}
+
+QString DesktopSession::AtomName(uint32_t atom) const {
+    auto reply =
+        Own(xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, atom), nullptr));
+    if (!reply) return QString();
+    return QString::fromLatin1(xcb_get_atom_name_name(reply.get()),
+                               xcb_get_atom_name_name_length(reply.get()));
+}
+
+WindowInfo DesktopSession::Describe(uint32_t client) const {
+    WindowInfo info;
+    auto attributes = Own(xcb_get_window_attributes_reply(
+        connection_, xcb_get_window_attributes(connection_, client), nullptr));
+    auto geometry =
+        Own(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, client), nullptr));
+    auto origin = Own(xcb_translate_coordinates_reply(
+        connection_, xcb_translate_coordinates(connection_, client, rootWindow_, 0, 0), nullptr));
+    if (!attributes || !geometry || !origin) return info;  // gone meanwhile
+    info.id = client;
+    info.mapped = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    info.overrideRedirect = attributes->override_redirect;
+    info.geometry = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+
+    auto property = [&](uint32_t name, uint32_t type) {
+        return Own(xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, client, name, type, 0, 4096), nullptr));
+    };
+    auto bytes = [](const XcbReply<xcb_get_property_reply_t>& reply) {
+        if (!reply) return QByteArray();
+        return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                          xcb_get_property_value_length(reply.get()));
+    };
+    auto atoms = [&](const char* name) {
+        QStringList names;
+        auto reply = property(Atom(name), XCB_ATOM_ATOM);
+        if (!reply || reply->format != 32) return names;
+        const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+        const int count = xcb_get_property_value_length(reply.get()) / 4;
+        for (int i = 0; i < count; ++i) names << AtomName(values[i]);
+        return names;
+    };
+
+    const QList<QByteArray> wmClass =
+        bytes(property(XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)).split('\0');
+    if (wmClass.size() >= 1) info.wmInstance = QString::fromLatin1(wmClass[0]);
+    if (wmClass.size() >= 2) info.wmClass = QString::fromLatin1(wmClass[1]);
+    const QByteArray netName = bytes(property(Atom("_NET_WM_NAME"), Atom("UTF8_STRING")));
+    info.title = !netName.isEmpty()
+                     ? QString::fromUtf8(netName)
+                     : QString::fromLatin1(bytes(property(XCB_ATOM_WM_NAME, XCB_ATOM_ANY)));
+    info.netWmState = atoms("_NET_WM_STATE");
+    info.netWmType = atoms("_NET_WM_WINDOW_TYPE");
+    const QByteArray pid = bytes(property(Atom("_NET_WM_PID"), XCB_ATOM_CARDINAL));
+    if (pid.size() >= 4) info.pid = *reinterpret_cast<const uint32_t*>(pid.constData());
+    return info;
+}
+
+bool DesktopSession::IsSessionWindow(const WindowInfo& window) const {
+    for (const auto& helper : helpers_) {
+        if (window.pid != 0 && window.pid == helper->processId()) return true;
+    }
+    return window.wmInstance.startsWith("OPENBOX", Qt::CaseInsensitive) ||
+           window.wmClass == "trayer";
+}
+
+std::vector<WindowInfo> DesktopSession::Windows(bool includeUnmapped) const {
+    std::vector<WindowInfo> result = AllWindows(includeUnmapped);
+    std::erase_if(result, [&](const WindowInfo& window) {
+        return IsSessionWindow(window) || std::find(sessionWindows_.begin(), sessionWindows_.end(),
+                                                    window.topLevel) != sessionWindows_.end();
+    });
+    return result;
+}
+
+std::vector<WindowInfo> DesktopSession::AllWindows(bool includeUnmapped) const {
+    std::vector<WindowInfo> result;
+    if (!connection_) return result;
+    const uint32_t wmState = Atom("WM_STATE");
+    auto hasProperty = [&](xcb_window_t window, uint32_t name) {
+        auto reply = Own(xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, name, XCB_ATOM_ANY, 0, 0),
+            nullptr));
+        return reply && reply->type != XCB_ATOM_NONE;
+    };
+    auto children = [&](xcb_window_t window) {
+        std::vector<xcb_window_t> list;
+        auto tree =
+            Own(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
+        if (tree) {
+            const xcb_window_t* ids = xcb_query_tree_children(tree.get());
+            list.assign(ids, ids + xcb_query_tree_children_length(tree.get()));
+        }
+        return list;
+    };
+    // The client inside a window manager frame is the descendant that carries WM_STATE.
+    std::function<xcb_window_t(xcb_window_t, int)> findClient = [&](xcb_window_t window,
+                                                                    int depth) -> xcb_window_t {
+        if (hasProperty(window, wmState)) return window;
+        if (depth == 0) return XCB_NONE;
+        for (xcb_window_t child : children(window)) {
+            if (xcb_window_t client = findClient(child, depth - 1)) return client;
+        }
+        return XCB_NONE;
+    };
+
+    for (xcb_window_t top : children(rootWindow_)) {
+        xcb_window_t client = findClient(top, 3);
+        // Unmanaged windows (pop-ups, withdrawn windows) count when they name their class.
+        if (client == XCB_NONE && hasProperty(top, XCB_ATOM_WM_CLASS)) client = top;
+        if (client == XCB_NONE) continue;
+        WindowInfo info = Describe(client);
+        info.topLevel = top;
+        if (info.id == 0) continue;
+        if (!includeUnmapped && !info.mapped) continue;
+        result.push_back(std::move(info));
+    }
+    return result;
+}
+
+std::vector<WindowInfo> DesktopSession::WindowsOf(const Program& program,
+                                                  bool includeUnmapped) const {
+    std::vector<WindowInfo> result;
+    if (!program.Pid()) return result;
+    for (WindowInfo& window : Windows(includeUnmapped)) {
+        if (window.pid == program.Pid()) result.push_back(std::move(window));
+    }
+    return result;
+}
+
+WindowInfo DesktopSession::Window(uint32_t id) const {
+    return connection_ ? Describe(id) : WindowInfo();
+}
+
+QImage DesktopSession::Screenshot() const {
+    if (!connection_) return QImage();
+    auto image =
+        Own(xcb_get_image_reply(connection_,
+                                xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, rootWindow_,
+                                              0, 0, options_.width, options_.height, ~0u),
+                                nullptr));
+    const int bytesPerLine = options_.width * 4;
+    if (!image || image->depth != 24 ||
+        xcb_get_image_data_length(image.get()) < bytesPerLine * options_.height) {
+        return QImage();
+    }
+    // Depth 24 at 32 bits per pixel, least significant byte first: RGB32 as it is, once
+    // the unused byte is set.
+    QImage result(options_.width, options_.height, QImage::Format_RGB32);
+    const uint8_t* data = xcb_get_image_data(image.get());
+    for (int y = 0; y < options_.height; ++y) {
+        const auto* source = reinterpret_cast<const uint32_t*>(data + y * bytesPerLine);
+        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < options_.width; ++x) line[x] = 0xff000000u | source[x];
+    }
+    return result;
+}
+
+QRgb DesktopSession::PixelAt(int x, int y) const {
+    if (!connection_ || x < 0 || y < 0 || x >= options_.width || y >= options_.height) return 0;
+    auto image = Own(xcb_get_image_reply(
+        connection_,
+        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, rootWindow_, x, y, 1, 1, ~0u),
+        nullptr));
+    if (!image || xcb_get_image_data_length(image.get()) < 4) return 0;
+    uint32_t value;
+    std::memcpy(&value, xcb_get_image_data(image.get()), 4);
+    return 0xff000000u | value;
+}
+
+testing::AssertionResult DesktopSession::Xdotool(const QStringList& args) {
+    if (display_.isEmpty()) return testing::AssertionFailure() << "session not started";
+    QProcess process;
+    process.setProcessEnvironment(Env());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start("xdotool", args);
+    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        process.kill();
+        process.waitForFinished(1000);
+        return testing::AssertionFailure() << "xdotool " << args.join(' ').toStdString()
+                                           << " failed: " << process.errorString().toStdString()
+                                           << " " << process.readAllStandardError().toStdString();
+    }
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult DesktopSession::MoveMouse(int x, int y) {
+    return Xdotool({"mousemove", "--sync", QString::number(x), QString::number(y)});
+}
+
+testing::AssertionResult DesktopSession::Click(int x, int y, int button) {
+    return Xdotool({"mousemove", "--sync", QString::number(x), QString::number(y), "click",
+                    QString::number(button)});
+}
+
+testing::AssertionResult DesktopSession::DoubleClick(int x, int y, int button) {
+    // Well inside Qt's double-click interval.
+    return Xdotool({"mousemove", "--sync", QString::number(x), QString::number(y), "click",
+                    "--repeat", "2", "--delay", "60", QString::number(button)});
+}
+
+testing::AssertionResult DesktopSession::MouseDown(int button) {
+    return Xdotool({"mousedown", QString::number(button)});
+}
+
+testing::AssertionResult DesktopSession::MouseUp(int button) {
+    return Xdotool({"mouseup", QString::number(button)});
+}
+
+testing::AssertionResult DesktopSession::KeyPress(const QString& keys) {
+    QStringList args{"key", "--delay", "30", "--"};
+    args += keys.split(' ', Qt::SkipEmptyParts);
+    return Xdotool(args);
+}
+
+testing::AssertionResult DesktopSession::TypeText(const QString& text) {
+    return Xdotool({"type", "--delay", "30", "--", text});
+}
+
+}  // namespace e2e

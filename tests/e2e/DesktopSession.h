@@ -1,0 +1,193 @@
+#pragma once
+
+// A desktop of its own for one end-to-end test: an Xvfb server, the openbox window
+// manager, optionally trayer as notification area, and isolated HOME/XDG folders, so the
+// real program runs as on a user's desktop and never meets another copy.
+//
+//     e2e::DesktopSession session;
+//     ASSERT_TRUE(session.Start({.trayHost = true}));
+//     e2e::Program& program = session.StartProgram();
+//     ASSERT_TRUE(session.WaitForCommandSocket(10000)) << program.Stderr();
+//     ASSERT_TRUE(session.WaitUntil([&] { return session.WindowsOf(program).size() == 1; }));
+//     ASSERT_TRUE(session.SendCommand(32779));  // 끝
+//     EXPECT_EQ(program.WaitForExit(10000), 0);
+//
+// Every function that can fail returns a testing::AssertionResult that names the cause,
+// so wrap it in ASSERT_TRUE / EXPECT_TRUE. The destructor ends everything the session
+// started and removes its folders; when the test has failed it prints what the program
+// wrote to stdout and stderr, and any sanitizer report in that output fails the test.
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QRgb>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct xcb_connection_t;
+
+namespace e2e {
+
+struct SessionOptions {
+    bool trayHost = false;  // run trayer, an XEmbed notification area at the bottom right
+    int width = 1024;
+    int height = 768;
+};
+
+// One top-level window as the X server and the window manager see it.
+struct WindowInfo {
+    uint32_t id = 0;                // the client's own window, not the window manager's frame
+    uint32_t topLevel = 0;          // the root's child that holds it: its frame, or id itself
+    QRect geometry;                 // absolute screen position and size of the client area
+    QString wmInstance;             // WM_CLASS, first string ("duduzoz" for the program)
+    QString wmClass;                // WM_CLASS, second string
+    QString title;                  // _NET_WM_NAME, else WM_NAME
+    QStringList netWmState;         // _NET_WM_STATE atom names, e.g. "_NET_WM_STATE_SKIP_TASKBAR"
+    QStringList netWmType;          // _NET_WM_WINDOW_TYPE atom names
+    bool mapped = false;            // viewable: the window and all its ancestors are mapped
+    bool overrideRedirect = false;  // not managed by the window manager (menus, tooltips)
+    qint64 pid = 0;                 // _NET_WM_PID, 0 when the client does not set it
+
+    bool HasState(const QString& atom) const { return netWmState.contains(atom); }
+};
+
+// One run of the program, with its stdout and stderr collected while the test waits.
+class Program {
+public:
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    QProcess& Process() { return *process_; }
+    qint64 Pid() const { return pid_; }
+    bool Running() const;
+
+    // Waits up to ms for the program to end, keeping the test's event loop running.
+    // Returns the exit code, 128 + signal number when a signal ended it, or -1 while it
+    // still runs (or when it never started).
+    int WaitForExit(int ms);
+    void Terminate();  // SIGTERM: the program saves and ends as on the exit command
+    void Kill();       // SIGKILL: nothing is saved
+
+    // Everything the program has written so far (kept in files, so a program that
+    // writes a lot never blocks while the test is busy).
+    QByteArray Stdout() const;
+    QByteArray Stderr() const;
+
+private:
+    friend class DesktopSession;
+    Program() = default;
+
+    std::unique_ptr<QProcess> process_;
+    qint64 pid_ = 0;
+    QString stdoutPath_;
+    QString stderrPath_;
+};
+
+class DesktopSession {
+public:
+    DesktopSession();
+    ~DesktopSession();
+    DesktopSession(const DesktopSession&) = delete;
+    DesktopSession& operator=(const DesktopSession&) = delete;
+
+    // Makes the folders, starts Xvfb and openbox (and trayer) and waits until the window
+    // manager (and the notification area) are running. Once per session.
+    testing::AssertionResult Start(const SessionOptions& options = {});
+
+    // The display name, e.g. ":3".
+    QString Display() const { return display_; }
+    QString Root() const;        // the temporary folder that holds everything below
+    QString Home() const;        // HOME
+    QString ConfigHome() const;  // XDG_CONFIG_HOME (win.ini is in duduzoz/ below it)
+    QString DataHome() const;    // XDG_DATA_HOME (the default user folder is duduzoz/)
+    QString RuntimeDir() const;  // XDG_RUNTIME_DIR, mode 0700
+    QString UserFolder() const { return DataHome() + "/duduzoz"; }
+    QString CommandSocketPath() const { return RuntimeDir() + "/duduzoz/command"; }
+
+    // The environment the program gets: DISPLAY, the isolated HOME and XDG folders,
+    // QT_QPA_PLATFORM=xcb, PATH, LANG=C.UTF-8 and the sanitizer options of the test's own
+    // environment; nothing else from the developer's session.
+    QProcessEnvironment Env() const;
+
+    // Starts the program named by DUDUZOZ_PROGRAM. overrides are set on top of Env()
+    // (e.g. TZ). Several programs may run at once (a second copy); the session owns them.
+    // When it cannot start, the current test fails and the handle's Pid() is 0.
+    Program& StartProgram(const QStringList& args = {},
+                          const QProcessEnvironment& overrides = QProcessEnvironment());
+
+    // Writes "id\n" to the program's command socket.
+    testing::AssertionResult SendCommand(unsigned id);
+    // Writes raw bytes to the command socket, then closes it.
+    testing::AssertionResult SendToCommandSocket(const QByteArray& bytes);
+    // Waits until the command socket accepts connections (the program has started up).
+    testing::AssertionResult WaitForCommandSocket(int ms);
+
+    // Top-level windows of the clients, mapped ones only unless includeUnmapped, bottom to
+    // top in stacking order. Windows of the session itself (openbox, trayer) are left out;
+    // override-redirect windows (pop-up menus) are included.
+    std::vector<WindowInfo> Windows(bool includeUnmapped = false) const;
+    // Those of Windows() whose _NET_WM_PID is the program's.
+    std::vector<WindowInfo> WindowsOf(const Program& program, bool includeUnmapped = false) const;
+    // The window with that id as Windows() would show it, mapped or not; id 0 if gone.
+    WindowInfo Window(uint32_t id) const;
+
+    // Calls predicate every 50 ms, keeping the event loop running, until it holds
+    // (true) or timeoutMs has passed (false).
+    bool WaitUntil(const std::function<bool()>& predicate, int timeoutMs = 10000);
+
+    // The screen as it is now, width x height, format RGB32.
+    QImage Screenshot() const;
+    // One pixel of the screen as it is now (qRgb), 0 when outside the screen.
+    QRgb PixelAt(int x, int y) const;
+
+    // Input through XTEST (xdotool). button: 1 left, 2 middle, 3 right, 4/5 wheel.
+    testing::AssertionResult MoveMouse(int x, int y);
+    testing::AssertionResult Click(int x, int y, int button = 1);
+    testing::AssertionResult DoubleClick(int x, int y, int button = 1);
+    testing::AssertionResult MouseDown(int button = 1);
+    testing::AssertionResult MouseUp(int button = 1);
+    // Keys in xdotool's notation, e.g. "ctrl+n", "alt+F4", "Return"; several at once
+    // are pressed one after another.
+    testing::AssertionResult KeyPress(const QString& keys);
+    // Types text (Unicode, Korean included) into the window that has the focus.
+    testing::AssertionResult TypeText(const QString& text);
+    // Runs xdotool with these arguments on the session's display.
+    testing::AssertionResult Xdotool(const QStringList& args);
+
+    // The session's own X connection, for tests that make windows or read properties.
+    xcb_connection_t* Connection() const { return connection_; }
+
+private:
+    testing::AssertionResult StartHelper(const QString& program, const QStringList& args);
+    testing::AssertionResult WaitForWindowManager(int ms);
+    testing::AssertionResult WaitForTrayHost(int ms);
+    void ReportProgram(Program& program);
+    void StopHelpers();
+    bool IsSessionWindow(const WindowInfo& window) const;
+    std::vector<WindowInfo> AllWindows(bool includeUnmapped) const;
+    WindowInfo Describe(uint32_t client) const;
+    uint32_t Atom(const char* name) const;
+    QString AtomName(uint32_t atom) const;
+
+    std::unique_ptr<QTemporaryDir> root_;
+    QString display_;
+    xcb_connection_t* connection_ = nullptr;
+    uint32_t rootWindow_ = 0;
+    SessionOptions options_;
+    std::vector<std::unique_ptr<QProcess>> helpers_;  // Xvfb first, then openbox, trayer
+    std::vector<std::unique_ptr<Program>> programs_;
+    std::vector<uint32_t> sessionWindows_;  // top-level windows of openbox and trayer
+    int programCount_ = 0;
+};
+
+}  // namespace e2e

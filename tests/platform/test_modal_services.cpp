@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "platform/MessageBox.h"
+#include "platform/ModalServices.h"
+#include "res/Strings.h"
+
+namespace {
+
+TEST(ModalServices, FilterTextBecomesQtFilters) {
+    const struct {
+        const char* filter;
+        QStringList expected;
+    } table[] = {
+        {"쪽지 꾸러미 파일 (*.dsk)|*.dsk||", {"쪽지 꾸러미 파일 (*.dsk)"}},
+        {"텍스트 파일 (*.txt)|*.txt|모든 파일 (*.*)|*.*||",
+         {"텍스트 파일 (*.txt)", "모든 파일 (*.*)"}},
+        {"Pictures|*.bmp;*.png||", {"Pictures (*.bmp *.png)"}},
+        {"Old (*.a)|*.b||", {"Old (*.a) (*.b)"}},
+        {"", {}},
+        {"||", {}},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(ConvertFileFilter(QString::fromUtf8(row.filter)), row.expected) << row.filter;
+}
+
+TEST(ModalServices, DefaultExtensionOnlyForNamesWithoutOne) {
+    const struct {
+        const char* path;
+        const char* ext;
+        const char* expected;
+    } table[] = {
+        {"/w/a", "dsk", "/w/a.dsk"},
+        {"/w/a", "DSK", "/w/a.dsk"},
+        {"/w/a.txt", "dsk", "/w/a.txt"},
+        {"/w/A.DSK", "dsk", "/w/A.DSK"},
+        {"/w.d/a", "dsk", "/w.d/a.dsk"},  // the dot is in the folder
+        {"/w/.hidden", "dsk", "/w/.hidden.dsk"},
+        {"/w/a.", "dsk", "/w/a.dsk"},
+        {"/w/a", "", "/w/a"},
+        {"a", "uip", "a.uip"},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(AddDefaultExtension(row.path, row.ext), row.expected) << row.path;
+}
+
+TEST(ModalServices, ScriptedServicesAnswerFromTheQueueAndRecord) {
+    ScriptedModalServices scripted;
+    SetModalServices(&scripted);
+    scripted.QueueAnswer(IDNO);
+    EXPECT_EQ(AfxMessageBox(57363, MB_YESNO | MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(AfxMessageBox(57360, MB_OK, QStringLiteral("a.dsk")), IDOK);
+    EXPECT_EQ(MessageBoxText(QStringLiteral("x"), MB_YESNOCANCEL), IDYES);  // queue empty
+    ASSERT_EQ(scripted.messages().size(), 3);
+    EXPECT_EQ(scripted.messages()[0].text, LoadString(57363));
+    EXPECT_EQ(scripted.messages()[0].type, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(scripted.messages()[1].text, FormatString1(57360, QStringLiteral("a.dsk")));
+    EXPECT_TRUE(scripted.messages()[1].text.contains(QStringLiteral("\"a.dsk\"")));
+
+    FileChooserRequest save{false, LoadString(57364), QStringLiteral("dsk"), {}, {}, {}};
+    scripted.QueueFile(QStringLiteral("/w/bundle"));
+    scripted.QueueFile(QString());
+    QString path;
+    EXPECT_TRUE(Modal().ChooseFileName(nullptr, save, &path));
+    EXPECT_EQ(path, QStringLiteral("/w/bundle.dsk"));
+    EXPECT_FALSE(Modal().ChooseFileName(nullptr, save, &path));  // queued cancel
+    EXPECT_FALSE(Modal().ChooseFileName(nullptr, save, &path));  // nothing queued
+    EXPECT_EQ(scripted.fileRequests().size(), 3);
+    scripted.Clear();
+    EXPECT_TRUE(scripted.messages().isEmpty());
+    SetModalServices(nullptr);
+    EXPECT_NE(&Modal(), static_cast<ModalServices*>(&scripted));
+}
+
+template <class T>
+T* VisibleTopLevel() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) return t;
+    return nullptr;
+}
+
+// Runs action on the first visible top-level T once the run has shown it.
+template <class T>
+void WhenShown(std::function<void(T*)> action) {
+    QTimer::singleShot(0, qApp, [action] {
+        if (T* t = VisibleTopLevel<T>()) action(t);
+    });
+}
+
+QPushButton* ButtonLabelled(QMessageBox* box, const QString& text) {
+    for (QAbstractButton* b : box->buttons())
+        if (b->text() == text) return qobject_cast<QPushButton*>(b);
+    return nullptr;
+}
+
+TEST(ModalServices, QtMessageBoxIsAnsweredThroughItsButtons) {
+    QStringList labels;
+    QString title, defaultLabel;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    Qt::TextFormat format = Qt::AutoText;
+    WhenShown<QMessageBox>([&](QMessageBox* box) {
+        title = box->windowTitle();
+        icon = box->icon();
+        format = box->textFormat();
+        for (QAbstractButton* b : box->buttons()) labels << b->text();
+        defaultLabel = box->defaultButton() ? box->defaultButton()->text() : QString();
+        QTest::mouseClick(ButtonLabelled(box, QStringLiteral("아니요")), Qt::LeftButton);
+    });
+    EXPECT_EQ(
+        Modal().MessageBox(nullptr, QStringLiteral("<b>x</b>"), MB_YESNOCANCEL | MB_ICONQUESTION),
+        IDNO);
+    EXPECT_EQ(title, QStringLiteral("솔마루 쪽지"));
+    EXPECT_EQ(icon, QMessageBox::Question);
+    EXPECT_EQ(format, Qt::PlainText);
+    labels.sort();
+    QStringList expected{"예", "아니요", "취소"};
+    expected.sort();
+    EXPECT_EQ(labels, expected);
+    EXPECT_EQ(defaultLabel, QStringLiteral("예"));
+}
+
+TEST(ModalServices, EscapeAnswersAsThePlatformDoes) {
+    const struct {
+        UINT type;
+        QMessageBox::Icon icon;
+        int answer;  // 0: Escape does nothing, 예 is clicked after it
+    } table[] = {
+        {MB_OK | MB_ICONSTOP, QMessageBox::Critical, IDOK},
+        {MB_OKCANCEL | MB_ICONEXCLAMATION, QMessageBox::Warning, IDCANCEL},
+        {MB_YESNOCANCEL | MB_ICONQUESTION, QMessageBox::Question, IDCANCEL},
+        {MB_YESNO | MB_ICONINFORMATION, QMessageBox::Information, 0},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.type);
+        bool stillOpen = false;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        WhenShown<QMessageBox>([&](QMessageBox* box) {
+            icon = box->icon();
+            QTest::keyClick(box, Qt::Key_Escape);
+            stillOpen = box->isVisible();
+            if (stillOpen) {
+                box->close();  // the close button does nothing either
+                stillOpen = box->isVisible();
+                QTest::mouseClick(ButtonLabelled(box, QStringLiteral("예")), Qt::LeftButton);
+            }
+        });
+        const int answer = Modal().MessageBox(nullptr, QStringLiteral("?"), row.type);
+        EXPECT_EQ(icon, row.icon);
+        EXPECT_EQ(answer, row.answer ? row.answer : IDYES);
+        EXPECT_EQ(stillOpen, row.answer == 0);
+    }
+}
+
+TEST(ModalServices, SaveChooserAddsTheExtensionToATypedName) {
+    QTemporaryDir dir;
+    QStringList filters;
+    QString shownFolder;
+    WhenShown<QFileDialog>([&](QFileDialog* dialog) {
+        filters = dialog->nameFilters();
+        shownFolder = dialog->directory().absolutePath();
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QStringLiteral("bundle"));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    FileChooserRequest request{
+        false,      LoadString(57364),      QStringLiteral("dsk"), LoadString(57365),
+        dir.path(), QStringLiteral("*.dsk")};
+    QString path;
+    ASSERT_TRUE(Modal().ChooseFileName(nullptr, request, &path));
+    EXPECT_EQ(path, dir.filePath(QStringLiteral("bundle.dsk")));
+    EXPECT_EQ(filters, ConvertFileFilter(LoadString(57364)));
+    EXPECT_EQ(shownFolder, QDir(dir.path()).absolutePath());
+}
+
+TEST(ModalServices, OpenChooserListsPatternsOfEitherCase) {
+    QTemporaryDir dir;
+    for (const char* name : {"x.DSK", "y.dsk", "z.txt"}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QStringList listed;
+    bool cancelled = false;
+    WhenShown<QFileDialog>([&](QFileDialog* dialog) {
+        auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        ASSERT_NE(view, nullptr);
+        QAbstractItemModel* model = view->model();
+        // The folder is read in the background.
+        (void)QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) >= 2; });
+        QTest::qWait(50);
+        for (int row = 0; row < model->rowCount(view->rootIndex()); ++row)
+            listed << model->index(row, 0, view->rootIndex()).data().toString();
+        dialog->reject();
+        cancelled = true;
+    });
+    FileChooserRequest request{
+        true, LoadString(57364), QStringLiteral("dsk"), LoadString(57367), dir.path(), {}};
+    QString path = QStringLiteral("unchanged");
+    EXPECT_FALSE(Modal().ChooseFileName(nullptr, request, &path));
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(path, QStringLiteral("unchanged"));
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"x.DSK", "y.dsk"}));
+}
+
+}  // namespace
