@@ -92,10 +92,9 @@ std::vector<std::vector<int>> RadioGroups(const DialogTemplate& tpl) {
     const ControlTemplate* previous = nullptr;
     for (const ControlTemplate& c : tpl.controls) {
         if (IsAutoRadio(c)) {
-            // The templates carry no group-start mark: a run of radios in template
-            // order is one group, and a jump in the numbering starts the next one.
-            const bool continues = previous && IsAutoRadio(*previous) && c.id > previous->id &&
-                                   c.id - previous->id <= 2;
+            // A radio that starts a group, or follows another kind of control, begins
+            // a new set of buttons that exclude each other.
+            const bool continues = previous && IsAutoRadio(*previous) && !(c.style & CS_GROUP);
             if (!continues) groups.emplace_back();
             groups.back().push_back(c.id);
         }

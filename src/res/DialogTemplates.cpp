@@ -51,7 +51,7 @@ std::vector<DialogTemplate> BuildTemplates() {
              {1070, K::ComboBox, "", 127, 39, 31, 114, CS_DROP_DOWN_LIST},
              {S, K::Static, "알람을 설정할 날짜와 시간을 지정하십시오.", 11, 10, 164, 10, CS_NONE},
              {S, K::Button, "날짜", 11, 25, 164, 33, CS_GROUP_BOX},
-             {1105, K::Button, "오전", 107, 84, 30, 12, CS_AUTO_RADIO},
+             {1105, K::Button, "오전", 107, 84, 30, 12, CS_AUTO_RADIO | CS_GROUP},
              {1106, K::Button, "오후", 140, 84, 29, 12, CS_AUTO_RADIO},
          }});
 
@@ -95,12 +95,12 @@ std::vector<DialogTemplate> BuildTemplates() {
                      {1117, K::Button, "시작 프로그램에 등록하기", 12, 216, 112, 10, CS_AUTO_CHECK},
                      {1, K::Button, "설정", 196, 9, 50, 24, CS_DEFAULT_PUSH},
                      {2, K::Button, "취소", 196, 37, 50, 24, CS_PUSH},
-                     {1032, K::Button, "지정된 색만", 195, 71, 57, 10, CS_HIDDEN | CS_AUTO_RADIO},
+                     {1032, K::Button, "지정된 색만", 195, 71, 57, 10, CS_HIDDEN | CS_AUTO_RADIO | CS_GROUP},
                      {1033, K::Button, "아무 색이나", 195, 86, 57, 10, CS_HIDDEN | CS_AUTO_RADIO},
-                     {1042, K::Button, "소리 없음", 196, 125, 52, 9, CS_HIDDEN | CS_AUTO_RADIO},
+                     {1042, K::Button, "소리 없음", 196, 125, 52, 9, CS_HIDDEN | CS_AUTO_RADIO | CS_GROUP},
                      {1043, K::Button, "소리 지정", 196, 141, 52, 9, CS_HIDDEN | CS_AUTO_RADIO},
                      {S, K::Static, "", 196, 153, 52, 9, CS_NONE},
-                     {1051, K::Button, "확인함", 196, 169, 52, 9, CS_HIDDEN | CS_AUTO_RADIO},
+                     {1051, K::Button, "확인함", 196, 169, 52, 9, CS_HIDDEN | CS_AUTO_RADIO | CS_GROUP},
                      {1052, K::Button, "확인하지 않음", 196, 188, 52, 9, CS_HIDDEN | CS_AUTO_RADIO},
                      {S, K::Static, "알람 설정 기간 :", 122, 113, 68, 8, CS_HIDDEN},
                      {1039, K::Edit, "", 192, 111, 12, 12, CS_HIDDEN},
@@ -130,7 +130,7 @@ std::vector<DialogTemplate> BuildTemplates() {
                  9,
                  0,
                  {
-                     {1013, K::Button, "알람연장", 11, 20, 48, 10, CS_AUTO_RADIO},
+                     {1013, K::Button, "알람연장", 11, 20, 48, 10, CS_AUTO_RADIO | CS_GROUP},
                      {1015, K::Button, "쪽지버리기", 11, 39, 67, 10, CS_AUTO_RADIO},
                      {1020, K::Edit, "", 66, 19, 13, 13, CS_NONE},
                      {1021, K::ComboBox, "", 85, 19, 29, 46, CS_DROP_DOWN_LIST},

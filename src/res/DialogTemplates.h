@@ -22,6 +22,7 @@ enum ControlStyle : unsigned {
     CS_WANT_RETURN = 1u << 12,
     CS_EXTENDED_SELECT = 1u << 13,
     CS_OWNER_DRAW_VARIABLE = 1u << 14,
+    CS_GROUP = 1u << 15,  // the first control of a group (radio buttons that exclude each other)
 };
 
 inline constexpr int IDC_STATIC = -1;

@@ -220,7 +220,7 @@ testing::AssertionResult DesktopSession::Start(const SessionOptions& options) {
     rootWindow_ = screens.data->root;
 
     if (auto result = StartHelper("openbox", {"--sm-disable"}); !result) return result;
-    if (auto result = WaitForWindowManager(20000); !result) return result;
+    if (auto result = WaitForWindowManager(30000); !result) return result;
     if (options.trayHost) {
         if (auto result =
                 StartHelper("trayer", {"--edge", "bottom", "--align", "right", "--widthtype",
@@ -229,7 +229,7 @@ testing::AssertionResult DesktopSession::Start(const SessionOptions& options) {
             !result) {
             return result;
         }
-        if (auto result = WaitForTrayHost(20000); !result) return result;
+        if (auto result = WaitForTrayHost(30000); !result) return result;
     }
 
     // What is on the screen now belongs to the session, not to the test.
@@ -276,9 +276,33 @@ testing::AssertionResult DesktopSession::WaitForWindowManager(int ms) {
             return window != 0 && supportingWindow(window) == window;
         },
         ms);
-    if (running) return testing::AssertionSuccess();
+    if (!running) {
+        return testing::AssertionFailure()
+               << "openbox did not start: " << ReadFile(Root() + "/openbox.log").toStdString();
+    }
+    // openbox announces itself before its event loop runs, and map requests that come in
+    // between are lost: ask again until it has taken a window of ours in hand. Only then
+    // may a test map windows of its own.
+    const xcb_window_t probe = xcb_generate_id(connection_);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, probe, rootWindow_, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const uint32_t wmState = Atom("WM_STATE");
+    const bool managing = WaitUntil(
+        [&] {
+            auto reply = Own(xcb_get_property_reply(
+                connection_, xcb_get_property(connection_, 0, probe, wmState, XCB_ATOM_ANY, 0, 0),
+                nullptr));
+            if (reply && reply->type != XCB_ATOM_NONE) return true;
+            xcb_map_window(connection_, probe);
+            xcb_flush(connection_);
+            return false;
+        },
+        ms);
+    xcb_destroy_window(connection_, probe);
+    xcb_flush(connection_);
+    if (managing) return testing::AssertionSuccess();
     return testing::AssertionFailure()
-           << "openbox did not start: " << ReadFile(Root() + "/openbox.log").toStdString();
+           << "openbox manages no window: " << ReadFile(Root() + "/openbox.log").toStdString();
 }
 
 testing::AssertionResult DesktopSession::WaitForTrayHost(int ms) {

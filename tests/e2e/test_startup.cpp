@@ -1,0 +1,160 @@
+// The real program on a desktop of its own: start-up, a second start, commands from
+// outside, the look of a note on the screen.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+
+#include "DesktopSession.h"
+
+namespace {
+
+using e2e::DesktopSession;
+using e2e::Program;
+using e2e::WindowInfo;
+
+// The program's note windows: mapped, frameless, with an empty title.
+std::vector<WindowInfo> Notes(const DesktopSession& s, const Program& p) {
+    std::vector<WindowInfo> notes;
+    for (const WindowInfo& w : s.WindowsOf(p))
+        if (!w.overrideRedirect && w.title.isEmpty() && w.geometry.width() >= 40)
+            notes.push_back(w);
+    return notes;
+}
+
+class Startup : public ::testing::Test {
+protected:
+    void StartFirstCopy() {
+        ASSERT_TRUE(session.Start());
+        program = &session.StartProgram();
+        ASSERT_TRUE(session.WaitForCommandSocket(20000)) << program->Stderr().constData();
+        ASSERT_TRUE(session.WaitUntil([&] { return Notes(session, *program).size() == 1; }));
+    }
+    DesktopSession session;
+    Program* program = nullptr;
+};
+
+TEST_F(Startup, FirstStartShowsOneNoteTopRightWithoutTaskBarEntry) {
+    StartFirstCopy();
+    const WindowInfo note = Notes(session, *program).front();
+    EXPECT_EQ(note.geometry, QRect(784, 0, 240, 210));
+    EXPECT_TRUE(note.HasState("_NET_WM_STATE_SKIP_TASKBAR"))
+        << note.netWmState.join(' ').toStdString();
+    EXPECT_TRUE(note.HasState("_NET_WM_STATE_SKIP_PAGER"));
+    EXPECT_EQ(note.wmInstance, "duduzoz");
+}
+
+TEST_F(Startup, SecondStartEndsAtOnceAndTheFirstCopyRaisesItsNotes) {
+    StartFirstCopy();
+    // Hide the notes (the tray's left click does the same), then start again.
+    ASSERT_TRUE(session.SendCommand(32869));
+    ASSERT_TRUE(session.WaitUntil([&] { return Notes(session, *program).empty(); }));
+    QElapsedTimer clock;
+    clock.start();
+    Program& second = session.StartProgram();
+    EXPECT_EQ(second.WaitForExit(2000), 0) << second.Stderr().constData();
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_TRUE(session.WindowsOf(second, true).empty());
+    EXPECT_TRUE(second.Stdout().isEmpty());
+    ASSERT_TRUE(session.WaitUntil([&] { return Notes(session, *program).size() == 1; }));
+    EXPECT_EQ(Notes(session, *program).front().geometry, QRect(784, 0, 240, 210));
+}
+
+TEST_F(Startup, CommandsFromOutsideAddANoteAndEndTheProgram) {
+    StartFirstCopy();
+    // Junk first: lines that are no command, a line without its end, a silent client.
+    ASSERT_TRUE(session.SendToCommandSocket("hello\n-1\n 32866\n99999999999999999\n32866"));
+    ASSERT_TRUE(session.SendToCommandSocket(QByteArray()));
+    ASSERT_TRUE(session.SendCommand(32866));
+    ASSERT_TRUE(session.WaitUntil([&] { return Notes(session, *program).size() == 2; }));
+    QList<QRect> places;
+    for (const WindowInfo& w : Notes(session, *program)) places.append(w.geometry);
+    EXPECT_TRUE(places.contains(QRect(784, 210, 240, 210)));
+    EXPECT_TRUE(places.contains(QRect(784, 0, 240, 210)));
+    // Nothing else came of the junk.
+    QTest::qWait(300);
+    EXPECT_EQ(Notes(session, *program).size(), 2u);
+
+    ASSERT_TRUE(session.SendCommand(32779));
+    EXPECT_EQ(program->WaitForExit(10000), 0) << program->Stderr().constData();
+}
+
+TEST_F(Startup, LockOfAKilledCopyDoesNotStopTheNextStart) {
+    StartFirstCopy();
+    program->Kill();
+    ASSERT_NE(program->WaitForExit(5000), -1);
+    Program& next = session.StartProgram();
+    ASSERT_TRUE(session.WaitForCommandSocket(20000)) << next.Stderr().constData();
+    EXPECT_TRUE(session.WaitUntil([&] { return Notes(session, next).size() == 1; }));
+    ASSERT_TRUE(session.SendCommand(32779));
+    EXPECT_EQ(next.WaitForExit(10000), 0);
+}
+
+TEST_F(Startup, RuntimeFolderOfAnotherUserIsNeverUsed) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to hand a folder to another user";
+    ASSERT_TRUE(session.Start());
+    const QString folder = session.RuntimeDir() + "/duduzoz";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(chown(folder.toLocal8Bit().constData(), 65534, 65534), 0);
+    Program& p = session.StartProgram();
+    ASSERT_TRUE(session.WaitUntil([&] { return Notes(session, p).size() == 1; }, 20000))
+        << p.Stderr().constData();
+    EXPECT_TRUE(p.Stderr().contains("command socket")) << p.Stderr().constData();
+    EXPECT_FALSE(QFile::exists(folder + "/command"));
+    p.Terminate();
+    p.WaitForExit(10000);
+}
+
+// A pixel of the screen relative to a note's top-left corner.
+QColor At(const QImage& screen, const QRect& note, int x, int y) {
+    return QColor(screen.pixel(note.x() + x, note.y() + y));
+}
+
+TEST_F(Startup, NoteOnScreenShowsItsTitleStripLinesAndBody) {
+    StartFirstCopy();
+    ASSERT_TRUE(session.SendCommand(32866));  // a second note, colour 1
+    ASSERT_TRUE(session.WaitUntil([&] { return Notes(session, *program).size() == 2; }));
+    // Make the second note as narrow as a note may be, as a resize would.
+    WindowInfo narrow;
+    for (const WindowInfo& w : Notes(session, *program))
+        if (w.geometry.topLeft() == QPoint(784, 210)) narrow = w;
+    ASSERT_NE(narrow.id, 0u);
+    ASSERT_TRUE(session.Xdotool({"windowsize", QString::number(narrow.id), "128", "210"}));
+    ASSERT_TRUE(session.WaitUntil(
+        [&] { return session.Window(narrow.id).geometry.size() == QSize(128, 210); }));
+
+    struct Case {
+        QRect note;
+        QColor body;
+        int R;
+    } cases[] = {{QRect(784, 0, 240, 210), QColor(222, 222, 222), 240},
+                 {QRect(784, 210, 128, 210), QColor(212, 189, 176), 128}};
+    QImage screen;
+    // The repaint after the resize may lag behind the window.
+    ASSERT_TRUE(session.WaitUntil([&] {
+        screen = session.Screenshot();
+        return At(screen, cases[1].note, 100, 17) == QColor(0, 0, 0);
+    }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.R);
+        const int R = c.R, H = 210;
+        EXPECT_EQ(At(screen, c.note, 30, 3), QColor(192, 192, 192));  // strip fill
+        EXPECT_EQ(At(screen, c.note, 100, 17), QColor(0, 0, 0));      // line under the strip
+        EXPECT_EQ(At(screen, c.note, 60, 0), QColor(128, 128, 128));  // top edge
+        EXPECT_EQ(At(screen, c.note, R - 1, 100), QColor(0, 0, 0));   // right edge
+        EXPECT_EQ(At(screen, c.note, 60, H - 1), QColor(0, 0, 0));    // bottom edge
+        EXPECT_EQ(At(screen, c.note, 22, 5), QColor(255, 255, 255));  // first white grip line
+        EXPECT_EQ(At(screen, c.note, R - 64, 5), QColor(255, 255, 255));
+        EXPECT_EQ(At(screen, c.note, R - 63, 12), QColor(128, 128, 128));  // last gray one
+        EXPECT_EQ(At(screen, c.note, 3, 19), c.body);    // body beside the edit control
+        EXPECT_EQ(At(screen, c.note, 60, 100), c.body);  // the edit control's background
+    }
+    session.Screenshot().save(session.Root() + "/notes.png");
+}
+
+}  // namespace
