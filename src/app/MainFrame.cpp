@@ -58,8 +58,12 @@ bool CMainFrame::Create() {
     // 10. The login name is the default sender name.
     settings.userName = ToCp949(LoginName(255));
 
+    // 11, 12. The settings file, then the stored notes.
+
     // 13. A first start shows one new note.
     if (allNotes.isEmpty()) CreateNote(nullptr, -1);
+
+    // 14. The network end point.
 
     // 15, 16.
     CalibrateAnimation();
@@ -125,6 +129,9 @@ void CMainFrame::OnTimer(UINT timerId) {
     if (timerId == TIMER_CLOCK) {
         // A tray host may come or go at any time.
         trayIcon.Platform().CheckHost();
+        // Alarm check.
+    } else if (timerId == TIMER_RING) {
+        // Ring tick.
     }
 }
 
@@ -167,7 +174,7 @@ void CMainFrame::ShowTrayMenuAt(const QPoint& pos) {
 }
 
 void CMainFrame::SaveDesktopState() {
-    // The desktop state file is written here once its format is in place.
+    // Desktop state file.
 }
 
 void CMainFrame::ExitProgram() {
@@ -195,9 +202,11 @@ void CMainFrame::FinishDestroy() {
     destroyed_ = true;
     KillTimer(TIMER_RING);
     KillTimer(TIMER_CLOCK);
+    // Settings file.
     DestroyAllNotes(true);
     allNotes.clear();
     alarmNotes.clear();
     ringQueue.clear();
     colorMenu.reset();
+    // Network shutdown.
 }

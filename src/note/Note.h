@@ -73,6 +73,10 @@ public:
 
     enum { ButtonNone = -1, ButtonDiscard = 0, ButtonNewNote = 1, ButtonAlarm = 2 };
 
+    // --- Alarm (declarations of the alarm subsystem; defined in src/alarm/) ---
+
+    // --- Network (declarations of the network subsystem; defined in src/net/) ---
+
 protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;

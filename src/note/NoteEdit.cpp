@@ -1,6 +1,7 @@
 #include "note/NoteEdit.h"
 
 #include "note/Note.h"
+#include "platform/Cp949.h"
 
 CNoteEdit::CNoteEdit(CNote* note) : QPlainTextEdit(note), note_(note) {
     setFrameShape(QFrame::NoFrame);
@@ -23,4 +24,21 @@ void CNoteEdit::SetColors(const QColor& text, const QColor& background) {
     }
     setPalette(pal);
     viewport()->setAutoFillBackground(true);
+}
+
+std::string CopyText(const CNoteEdit* edit) {
+    return edit ? ToCp949(edit->toPlainText(), true) : std::string();
+}
+
+bool InsertText(CNoteEdit* edit, const std::string& text, int position) {
+    if (!edit) return false;
+    const std::string old = CopyText(edit);
+    std::string result;
+    if (position < 0 || static_cast<std::size_t>(position) >= old.size()) {
+        result = old + text;
+    } else {
+        result = old.substr(0, position) + text + old.substr(position);
+    }
+    edit->setPlainText(FromCp949(result, true));
+    return true;
 }

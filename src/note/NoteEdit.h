@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <string>
 
 class CNote;
 
@@ -16,3 +17,10 @@ public:
 private:
     CNote* note_;
 };
+
+// The whole text as the program's files and wire carry it: CP949 bytes with CR LF
+// line breaks, no terminating zero.
+std::string CopyText(const CNoteEdit* edit);
+// Inserts CP949 text at byte position of the text (-1: at the end) by replacing the
+// whole text. Returns false (and leaves the control unchanged) when it cannot.
+bool InsertText(CNoteEdit* edit, const std::string& text, int position);
