@@ -117,6 +117,9 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == SC_CLOSE) ExitProgram();
             return 0;
+        case WM_SOCKET_EVENT:
+        case WM_SOCKET_READ:
+            return OnSocketEvent(message, wParam, lParam);
         case kDeferredDestroy:
             DestroyWindow();
             return 0;

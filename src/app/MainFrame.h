@@ -60,6 +60,15 @@ public:
     void OnTimer(UINT timerId) override;
     LRESULT OnTrayNotify(WPARAM id, LPARAM mouseMessage);
 
+    // Alarms (src/alarm/): alarmNotes holds exactly the notes whose alarm is set.
+    void AddAlarmNote(CNote* note);
+    void RemoveAlarmNote(CNote* note);
+
+    // Network (src/net/): socket events of the listener and of the connection being
+    // received (messages 1025 and 1026).
+    LRESULT OnSocketEvent(UINT message, WPARAM wParam, LPARAM lParam);
+    int networkReady = 0;
+
     // The window a tray click brings forward while a counted modal run is open.
     static QWidget* LastActivePopup();
 

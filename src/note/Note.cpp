@@ -12,6 +12,7 @@
 #include "platform/ModalLoop.h"
 #include "platform/Profile.h"
 #include "platform/Window.h"
+#include "res/CommandIds.h"
 
 namespace {
 constexpr int kMinWidth = 128;
@@ -28,11 +29,14 @@ CNote::CNote(CMainFrame* frame, const RECT& rect, const LogFont& font, std::uint
       noteRect(rect),
       colorIndex(index),
       noteBitmaps_(bitmaps) {
+    MapAlarmCommands();
     CreateNoteWindow();
 }
 
 CNote::CNote(CMainFrame* frame, const NoteBitmaps& bitmaps)
-    : mainFrame(frame), noteBitmaps_(bitmaps) {}
+    : mainFrame(frame), noteBitmaps_(bitmaps) {
+    MapAlarmCommands();
+}
 
 CNote::~CNote() = default;
 
@@ -181,4 +185,9 @@ bool CNote::event(QEvent* e) {
         return true;
     }
     return QWidget::event(e);
+}
+
+LRESULT CNote::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SOCKET_EVENT) return OnSendSocketEvent(wParam, lParam);
+    return CCmdTarget::WindowProc(message, wParam, lParam);
 }

@@ -74,8 +74,20 @@ public:
     enum { ButtonNone = -1, ButtonDiscard = 0, ButtonNewNote = 1, ButtonAlarm = 2 };
 
     // --- Alarm (declarations of the alarm subsystem; defined in src/alarm/) ---
+    // The note's alarm commands (32791, 32792) in its command table.
+    void MapAlarmCommands();
+    // The alarm button of the title strip.
+    void OnAlarmButton();
+    // A press in a ringing note answers the ring; true when it did (the press is used up).
+    bool AnswerRing();
 
     // --- Network (declarations of the network subsystem; defined in src/net/) ---
+    // Command 32796 and Ctrl+S: sends the note; nothing while the network is not ready.
+    void OnNetworkSend();
+    // Socket events of the note's outgoing connection (message 1025).
+    LRESULT OnSendSocketEvent(WPARAM wParam, LPARAM lParam);
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
