@@ -85,6 +85,23 @@ int ConnectUnix(const QString& path) {
     return fd;
 }
 
+constexpr char kRootTemplate[] = "/tmp/dz-e2e-XXXXXX";
+constexpr char kOwnerFile[] = "owner.pid";
+
+// A test process that a sanitizer or a signal ended ran no destructor: its folder stays
+// behind. Remove those whose test process is gone (its helpers died with it).
+void RemoveAbandonedRoots() {
+    QDir tmp("/tmp");
+    const QStringList names = tmp.entryList({"dz-e2e-*"}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        const QString path = tmp.filePath(name);
+        const qint64 pid = ReadFile(path + "/" + kOwnerFile).trimmed().toLongLong();
+        if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            QDir(path).removeRecursively();
+        }
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -174,9 +191,13 @@ testing::AssertionResult DesktopSession::Start(const SessionOptions& options) {
     if (root_) return testing::AssertionFailure() << "session already started";
     options_ = options;
 
+    RemoveAbandonedRoots();
     // Under /tmp, not $TMPDIR: the command socket's path must stay short.
-    root_ = std::make_unique<QTemporaryDir>("/tmp/dz-e2e-XXXXXX");
+    root_ = std::make_unique<QTemporaryDir>(kRootTemplate);
     if (!root_->isValid()) return testing::AssertionFailure() << "no temporary folder";
+    QFile owner(Root() + "/" + kOwnerFile);
+    if (owner.open(QIODevice::WriteOnly)) owner.write(QByteArray::number(getpid()));
+    owner.close();
     for (const QString& dir : {Home(), ConfigHome(), DataHome(), RuntimeDir()}) {
         if (!QDir().mkpath(dir))
             return testing::AssertionFailure() << "cannot make " << dir.toStdString();

@@ -101,7 +101,8 @@ public:
     DesktopSession& operator=(const DesktopSession&) = delete;
 
     // Makes the folders, starts Xvfb and openbox (and trayer) and waits until the window
-    // manager (and the notification area) are running. Once per session.
+    // manager handles new windows (and the notification area is docked). Once per session.
+    // Also removes folders that crashed test processes left in /tmp.
     testing::AssertionResult Start(const SessionOptions& options = {});
 
     // The display name, e.g. ":3".

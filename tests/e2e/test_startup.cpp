@@ -20,11 +20,31 @@ using e2e::WindowInfo;
 
 // The program's note windows: mapped, frameless, with an empty title.
 std::vector<WindowInfo> Notes(const DesktopSession& s, const Program& p) {
+    // Untitled windows (X shows the program's name then), but not the 26 x 26 stand-in
+    // of the tray icon.
     std::vector<WindowInfo> notes;
-    for (const WindowInfo& w : s.WindowsOf(p))
-        if (!w.overrideRedirect && w.title.isEmpty() && w.geometry.width() >= 40)
+    for (const WindowInfo& w : s.WindowsOf(p)) {
+        const bool untitled = w.title.isEmpty() || w.title == "duduzoz";
+        if (!w.overrideRedirect && untitled && w.geometry.size() != QSize(26, 26))
             notes.push_back(w);
+    }
     return notes;
+}
+
+std::string Describe(const std::vector<WindowInfo>& windows) {
+    std::string out;
+    for (const WindowInfo& w : windows) {
+        out += QString("%1 %2x%3+%4+%5 '%6' pid %7\n")
+                   .arg(w.wmInstance)
+                   .arg(w.geometry.width())
+                   .arg(w.geometry.height())
+                   .arg(w.geometry.x())
+                   .arg(w.geometry.y())
+                   .arg(w.title)
+                   .arg(w.pid)
+                   .toStdString();
+    }
+    return out;
 }
 
 class Startup : public ::testing::Test {
@@ -33,14 +53,15 @@ protected:
         ASSERT_TRUE(session.Start());
         program = &session.StartProgram();
         ASSERT_TRUE(session.WaitForCommandSocket(20000)) << program->Stderr().constData();
-        ASSERT_TRUE(session.WaitUntil([&] { return Notes(session, *program).size() == 1; }));
+        ASSERT_TRUE(session.WaitUntil([&] { return Notes(session, *program).size() == 1; }))
+            << Describe(session.Windows());
     }
     DesktopSession session;
     Program* program = nullptr;
 };
 
 TEST_F(Startup, FirstStartShowsOneNoteTopRightWithoutTaskBarEntry) {
-    StartFirstCopy();
+    ASSERT_NO_FATAL_FAILURE(StartFirstCopy());
     const WindowInfo note = Notes(session, *program).front();
     EXPECT_EQ(note.geometry, QRect(784, 0, 240, 210));
     EXPECT_TRUE(note.HasState("_NET_WM_STATE_SKIP_TASKBAR"))
@@ -50,7 +71,7 @@ TEST_F(Startup, FirstStartShowsOneNoteTopRightWithoutTaskBarEntry) {
 }
 
 TEST_F(Startup, SecondStartEndsAtOnceAndTheFirstCopyRaisesItsNotes) {
-    StartFirstCopy();
+    ASSERT_NO_FATAL_FAILURE(StartFirstCopy());
     // Hide the notes (the tray's left click does the same), then start again.
     ASSERT_TRUE(session.SendCommand(32869));
     ASSERT_TRUE(session.WaitUntil([&] { return Notes(session, *program).empty(); }));
@@ -66,7 +87,7 @@ TEST_F(Startup, SecondStartEndsAtOnceAndTheFirstCopyRaisesItsNotes) {
 }
 
 TEST_F(Startup, CommandsFromOutsideAddANoteAndEndTheProgram) {
-    StartFirstCopy();
+    ASSERT_NO_FATAL_FAILURE(StartFirstCopy());
     // Junk first: lines that are no command, a line without its end, a silent client.
     ASSERT_TRUE(session.SendToCommandSocket("hello\n-1\n 32866\n99999999999999999\n32866"));
     ASSERT_TRUE(session.SendToCommandSocket(QByteArray()));
@@ -85,7 +106,7 @@ TEST_F(Startup, CommandsFromOutsideAddANoteAndEndTheProgram) {
 }
 
 TEST_F(Startup, LockOfAKilledCopyDoesNotStopTheNextStart) {
-    StartFirstCopy();
+    ASSERT_NO_FATAL_FAILURE(StartFirstCopy());
     program->Kill();
     ASSERT_NE(program->WaitForExit(5000), -1);
     Program& next = session.StartProgram();
@@ -116,7 +137,7 @@ QColor At(const QImage& screen, const QRect& note, int x, int y) {
 }
 
 TEST_F(Startup, NoteOnScreenShowsItsTitleStripLinesAndBody) {
-    StartFirstCopy();
+    ASSERT_NO_FATAL_FAILURE(StartFirstCopy());
     ASSERT_TRUE(session.SendCommand(32866));  // a second note, colour 1
     ASSERT_TRUE(session.WaitUntil([&] { return Notes(session, *program).size() == 2; }));
     // Make the second note as narrow as a note may be, as a resize would.
@@ -138,7 +159,8 @@ TEST_F(Startup, NoteOnScreenShowsItsTitleStripLinesAndBody) {
     // The repaint after the resize may lag behind the window.
     ASSERT_TRUE(session.WaitUntil([&] {
         screen = session.Screenshot();
-        return At(screen, cases[1].note, 100, 17) == QColor(0, 0, 0);
+        return At(screen, cases[1].note, 127, 100) == QColor(0, 0, 0) &&
+               At(screen, cases[1].note, 3, 19) == cases[1].body;
     }));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.R);
@@ -154,7 +176,7 @@ TEST_F(Startup, NoteOnScreenShowsItsTitleStripLinesAndBody) {
         EXPECT_EQ(At(screen, c.note, 3, 19), c.body);    // body beside the edit control
         EXPECT_EQ(At(screen, c.note, 60, 100), c.body);  // the edit control's background
     }
-    session.Screenshot().save(session.Root() + "/notes.png");
+    if (HasFailure()) screen.save(QDir::tempPath() + "/duduzoz-notes-failure.png");
 }
 
 }  // namespace

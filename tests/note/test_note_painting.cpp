@@ -79,9 +79,13 @@ TEST(NotePainting, RingingNoteShowsNoIndicatorWhenRepainted) {
     const QRect spot(200 - 53, 3, 14, 13);
     EXPECT_NE(set.copy(spot), none.copy(spot));
     // Ringing: the spot is the plain strip (the grip lines end before it).
-    for (int y = spot.top(); y <= spot.bottom(); ++y)
-        for (int x = spot.left(); x <= spot.right(); ++x)
-            if (y >= 2 && y < 16) EXPECT_EQ(ringing.pixel(x, y), kLight) << x << "," << y;
+    for (int y = spot.top(); y <= spot.bottom(); ++y) {
+        for (int x = spot.left(); x <= spot.right(); ++x) {
+            if (y >= 2 && y < 16) {
+                EXPECT_EQ(ringing.pixel(x, y), kLight) << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST(NotePainting, FoldedTabShowsTheNoteColourSwatch) {

@@ -1,0 +1,174 @@
+// The tray icon of the real program: docked in a real notification area (trayer) or,
+// without one, in its stand-in window; its menu; a click while the about box is open.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTest>
+
+#include "DesktopSession.h"
+
+namespace {
+
+using e2e::DesktopSession;
+using e2e::Program;
+using e2e::WindowInfo;
+
+std::vector<WindowInfo> NoteWindows(const DesktopSession& s, const Program& p) {
+    std::vector<WindowInfo> notes;
+    for (const WindowInfo& w : s.WindowsOf(p)) {
+        const bool untitled = w.title.isEmpty() || w.title == "duduzoz";
+        if (!w.overrideRedirect && untitled && w.geometry.size() != QSize(26, 26))
+            notes.push_back(w);
+    }
+    return notes;
+}
+
+// Pop-up menus of the program on the screen.
+std::vector<WindowInfo> Menus(const DesktopSession& s, const Program& p) {
+    std::vector<WindowInfo> menus;
+    for (const WindowInfo& w : s.WindowsOf(p))
+        if (w.overrideRedirect && w.geometry.height() > 100) menus.push_back(w);
+    return menus;
+}
+
+WindowInfo TitledWindow(const DesktopSession& s, const Program& p, const QString& title) {
+    for (const WindowInfo& w : s.WindowsOf(p))
+        if (w.title == title) return w;
+    return {};
+}
+
+QString RunTool(const DesktopSession& s, const QString& program, const QStringList& args) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", s.Display());
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    process.waitForFinished(5000);
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+// The icon embedded in trayer: a small mapped window of the program inside the panel.
+QRect DockedIcon(const DesktopSession& s) {
+    const QString panel = RunTool(s, "xdotool", {"search", "--classname", "^panel$"}).section('\n', 0, 0);
+    if (panel.isEmpty()) return {};
+    const QStringList lines = RunTool(s, "xwininfo", {"-tree", "-id", panel}).split('\n');
+    for (const QString& line : lines) {
+        if (!line.contains("\"duduzoz\"")) continue;
+        const QString id = line.trimmed().section(' ', 0, 0);
+        const QString shell = RunTool(s, "xdotool", {"getwindowgeometry", "--shell", id});
+        int x = -1, y = -1, w = 0, h = 0;
+        for (const QString& kv : shell.split('\n')) {
+            const QString key = kv.section('=', 0, 0), value = kv.section('=', 1);
+            if (key == "X") x = value.toInt();
+            if (key == "Y") y = value.toInt();
+            if (key == "WIDTH") w = value.toInt();
+            if (key == "HEIGHT") h = value.toInt();
+        }
+        if (w > 0 && w <= 48 && h > 0 && h <= 48) return QRect(x, y, w, h);
+    }
+    return {};
+}
+
+class Tray : public ::testing::TestWithParam<bool> {
+protected:
+    void StartProgram() {
+        ASSERT_TRUE(session.Start({.trayHost = GetParam()}));
+        program = &session.StartProgram();
+        ASSERT_TRUE(session.WaitForCommandSocket(20000)) << program->Stderr().constData();
+        ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, *program).size() == 1; }));
+        if (GetParam()) {
+            ASSERT_TRUE(session.WaitUntil([&] { return !DockedIcon(session).isEmpty(); }))
+                << "the icon never docked";
+            icon = DockedIcon(session);
+        } else {
+            ASSERT_TRUE(session.WaitUntil([&] {
+                for (const WindowInfo& w : session.WindowsOf(*program))
+                    if (w.geometry.size() == QSize(26, 26)) return icon = w.geometry, true;
+                return false;
+            })) << "no stand-in window";
+        }
+    }
+    void RightClickIcon() {
+        ASSERT_TRUE(session.Click(icon.center().x(), icon.center().y(), 3));
+    }
+    DesktopSession session;
+    Program* program = nullptr;
+    QRect icon;
+};
+
+TEST_P(Tray, IconTakesClicksAndItsMenuCarriesTheCommands) {
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    if (GetParam()) {
+        // Docked: no stand-in window shows.
+        for (const WindowInfo& w : session.WindowsOf(*program))
+            EXPECT_NE(w.geometry.size(), QSize(26, 26));
+    } else {
+        EXPECT_EQ(icon, QRect(998, 742, 26, 26));  // the bottom-right corner
+    }
+
+    // Right click: the tray menu. Escape closes it without a command.
+    ASSERT_NO_FATAL_FAILURE(RightClickIcon());
+    ASSERT_TRUE(session.WaitUntil([&] { return Menus(session, *program).size() == 1; }));
+    session.Screenshot().save(session.Root() + "/tray-menu.png");
+    ASSERT_TRUE(session.KeyPress("Escape"));
+    ASSERT_TRUE(session.WaitUntil([&] { return Menus(session, *program).empty(); }));
+    EXPECT_EQ(NoteWindows(session, *program).size(), 1u);
+
+    // The first entry makes a new note.
+    ASSERT_NO_FATAL_FAILURE(RightClickIcon());
+    ASSERT_TRUE(session.WaitUntil([&] { return Menus(session, *program).size() == 1; }));
+    ASSERT_TRUE(session.KeyPress("Down Return"));
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, *program).size() == 2; }));
+
+    // Left click hides all notes, the next shows them again.
+    ASSERT_TRUE(session.Click(icon.center().x(), icon.center().y(), 1));
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, *program).empty(); }));
+    ASSERT_TRUE(session.Click(icon.center().x(), icon.center().y(), 1));
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, *program).size() == 2; }));
+
+    // The last entry, "끝", ends the program.
+    ASSERT_NO_FATAL_FAILURE(RightClickIcon());
+    ASSERT_TRUE(session.WaitUntil([&] { return Menus(session, *program).size() == 1; }));
+    ASSERT_TRUE(session.KeyPress("Up Return"));
+    EXPECT_EQ(program->WaitForExit(10000), 0) << program->Stderr().constData();
+}
+
+TEST_P(Tray, WhileTheAboutBoxIsOpenAClickOnlyBringsItForward) {
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    // "솔마루 쪽지 정보..." is the second entry from the end.
+    ASSERT_NO_FATAL_FAILURE(RightClickIcon());
+    ASSERT_TRUE(session.WaitUntil([&] { return Menus(session, *program).size() == 1; }));
+    ASSERT_TRUE(session.KeyPress("Up Up Return"));
+    ASSERT_TRUE(session.WaitUntil(
+        [&] { return TitledWindow(session, *program, "솔마루 쪽지 정보").id != 0; }));
+    const WindowInfo about = TitledWindow(session, *program, "솔마루 쪽지 정보");
+
+    // Another window takes the focus: a click into the note.
+    const WindowInfo note = NoteWindows(session, *program).front();
+    ASSERT_TRUE(session.Click(note.geometry.x() + 100, note.geometry.y() + 100));
+    QTest::qWait(300);
+
+    for (int button : {3, 1}) {
+        SCOPED_TRACE(button);
+        ASSERT_TRUE(session.Click(icon.center().x(), icon.center().y(), button));
+        QTest::qWait(500);
+        EXPECT_TRUE(Menus(session, *program).empty());                // no menu
+        EXPECT_EQ(NoteWindows(session, *program).size(), 1u);         // notes untouched
+        EXPECT_EQ(RunTool(session, "xdotool", {"getactivewindow"}).toUInt(), about.id);
+    }
+    session.Screenshot().save(session.Root() + "/about.png");
+
+    // Closed, the menu opens again.
+    ASSERT_TRUE(session.KeyPress("Return"));
+    ASSERT_TRUE(session.WaitUntil(
+        [&] { return TitledWindow(session, *program, "솔마루 쪽지 정보").id == 0; }));
+    ASSERT_NO_FATAL_FAILURE(RightClickIcon());
+    EXPECT_TRUE(session.WaitUntil([&] { return Menus(session, *program).size() == 1; }));
+    ASSERT_TRUE(session.KeyPress("Escape"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, Tray, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Trayer" : "StandIn"; });
+
+}  // namespace
