@@ -105,6 +105,52 @@ TEST_F(Startup, CommandsFromOutsideAddANoteAndEndTheProgram) {
     EXPECT_EQ(program->WaitForExit(10000), 0) << program->Stderr().constData();
 }
 
+// The program's pop-up menus on the screen.
+std::vector<WindowInfo> PopupsOf(const DesktopSession& s, const Program& p) {
+    std::vector<WindowInfo> popups;
+    for (const WindowInfo& w : s.WindowsOf(p))
+        if (w.overrideRedirect && w.geometry.height() > 40) popups.push_back(w);
+    return popups;
+}
+
+TEST_F(Startup, TrayAndColourMenusOpenAtThePointerOnCommandsFromOutside) {
+    ASSERT_NO_FATAL_FAILURE(StartFirstCopy());
+    ASSERT_TRUE(session.MoveMouse(300, 300));
+    ASSERT_TRUE(session.SendCommand(57674));
+    ASSERT_TRUE(session.WaitUntil([&] { return PopupsOf(session, *program).size() == 1; }));
+    const WindowInfo trayMenu = PopupsOf(session, *program).front();
+    EXPECT_EQ(trayMenu.geometry.topLeft(), QPoint(300, 300));
+    EXPECT_GT(trayMenu.geometry.height(), 200);
+    ASSERT_TRUE(session.KeyPress("Escape"));
+    ASSERT_TRUE(session.WaitUntil([&] { return PopupsOf(session, *program).empty(); }));
+
+    ASSERT_TRUE(session.SendCommand(57672));
+    ASSERT_TRUE(session.WaitUntil([&] { return PopupsOf(session, *program).size() == 1; }));
+    const WindowInfo colourMenu = PopupsOf(session, *program).front();
+    EXPECT_EQ(colourMenu.geometry.topLeft(), QPoint(300, 300));
+    EXPECT_LT(colourMenu.geometry.height(), trayMenu.geometry.height());
+    // The third swatch: a new note in colour 2, in the next free cell.
+    ASSERT_TRUE(session.KeyPress("Down Down Down Return"));
+    ASSERT_TRUE(session.WaitUntil([&] { return Notes(session, *program).size() == 2; }));
+    EXPECT_TRUE(session.WaitUntil(
+        [&] { return QColor(session.PixelAt(784 + 100, 210 + 100)) == QColor(164, 167, 178); }));
+}
+
+TEST_F(Startup, ExitWhileTheAboutBoxIsOpenEndsTheProgram) {
+    ASSERT_NO_FATAL_FAILURE(StartFirstCopy());
+    ASSERT_TRUE(session.MoveMouse(300, 300));
+    ASSERT_TRUE(session.SendCommand(57674));
+    ASSERT_TRUE(session.WaitUntil([&] { return PopupsOf(session, *program).size() == 1; }));
+    ASSERT_TRUE(session.KeyPress("Up Up Return"));  // "솔마루 쪽지 정보..."
+    ASSERT_TRUE(session.WaitUntil([&] {
+        for (const WindowInfo& w : session.WindowsOf(*program))
+            if (w.title == "솔마루 쪽지 정보") return true;
+        return false;
+    }));
+    ASSERT_TRUE(session.SendCommand(32779));
+    EXPECT_EQ(program->WaitForExit(10000), 0) << program->Stderr().constData();
+}
+
 TEST_F(Startup, LockOfAKilledCopyDoesNotStopTheNextStart) {
     ASSERT_NO_FATAL_FAILURE(StartFirstCopy());
     program->Kill();
