@@ -2,13 +2,16 @@
 // outside, the look of a note on the screen.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+#include <cstring>
 
 #include "DesktopSession.h"
 
@@ -91,6 +94,13 @@ TEST_F(Startup, CommandsFromOutsideAddANoteAndEndTheProgram) {
     // Junk first: lines that are no command, a line without its end, a silent client.
     ASSERT_TRUE(session.SendToCommandSocket("hello\n-1\n 32866\n99999999999999999\n32866"));
     ASSERT_TRUE(session.SendToCommandSocket(QByteArray()));
+    // A client that connects and stays silent holds nobody up.
+    const int silent = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = session.CommandSocketPath().toLocal8Bit();
+    std::memcpy(address.sun_path, path.constData(), path.size());
+    ASSERT_EQ(::connect(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_TRUE(session.SendCommand(32866));
     ASSERT_TRUE(session.WaitUntil([&] { return Notes(session, *program).size() == 2; }));
     QList<QRect> places;
@@ -100,6 +110,7 @@ TEST_F(Startup, CommandsFromOutsideAddANoteAndEndTheProgram) {
     // Nothing else came of the junk.
     QTest::qWait(300);
     EXPECT_EQ(Notes(session, *program).size(), 2u);
+    ::close(silent);
 
     ASSERT_TRUE(session.SendCommand(32779));
     EXPECT_EQ(program->WaitForExit(10000), 0) << program->Stderr().constData();
