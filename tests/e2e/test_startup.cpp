@@ -13,42 +13,14 @@
 #include <QTest>
 #include <cstring>
 
-#include "DesktopSession.h"
+#include "ProgramWindows.h"
 
 namespace {
 
 using e2e::DesktopSession;
 using e2e::Program;
 using e2e::WindowInfo;
-
-// The program's note windows: mapped, frameless, with an empty title.
-std::vector<WindowInfo> Notes(const DesktopSession& s, const Program& p) {
-    // Untitled windows (X shows the program's name then), but not the 26 x 26 stand-in
-    // of the tray icon.
-    std::vector<WindowInfo> notes;
-    for (const WindowInfo& w : s.WindowsOf(p)) {
-        const bool untitled = w.title.isEmpty() || w.title == "duduzoz";
-        if (!w.overrideRedirect && untitled && w.geometry.size() != QSize(26, 26))
-            notes.push_back(w);
-    }
-    return notes;
-}
-
-std::string Describe(const std::vector<WindowInfo>& windows) {
-    std::string out;
-    for (const WindowInfo& w : windows) {
-        out += QString("%1 %2x%3+%4+%5 '%6' pid %7\n")
-                   .arg(w.wmInstance)
-                   .arg(w.geometry.width())
-                   .arg(w.geometry.height())
-                   .arg(w.geometry.x())
-                   .arg(w.geometry.y())
-                   .arg(w.title)
-                   .arg(w.pid)
-                   .toStdString();
-    }
-    return out;
-}
+using namespace e2e;
 
 class Startup : public ::testing::Test {
 protected:
@@ -56,8 +28,8 @@ protected:
         ASSERT_TRUE(session.Start());
         program = &session.StartProgram();
         ASSERT_TRUE(session.WaitForCommandSocket(20000)) << program->Stderr().constData();
-        ASSERT_TRUE(session.WaitUntil([&] { return Notes(session, *program).size() == 1; }))
-            << Describe(session.Windows());
+        ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, *program).size() == 1; }))
+            << DescribeWindows(session.Windows());
     }
     DesktopSession session;
     Program* program = nullptr;
@@ -65,7 +37,7 @@ protected:
 
 TEST_F(Startup, FirstStartShowsOneNoteTopRightWithoutTaskBarEntry) {
     ASSERT_NO_FATAL_FAILURE(StartFirstCopy());
-    const WindowInfo note = Notes(session, *program).front();
+    const WindowInfo note = NoteWindows(session, *program).front();
     EXPECT_EQ(note.geometry, QRect(784, 0, 240, 210));
     EXPECT_TRUE(note.HasState("_NET_WM_STATE_SKIP_TASKBAR"))
         << note.netWmState.join(' ').toStdString();
@@ -77,7 +49,7 @@ TEST_F(Startup, SecondStartEndsAtOnceAndTheFirstCopyRaisesItsNotes) {
     ASSERT_NO_FATAL_FAILURE(StartFirstCopy());
     // Hide the notes (the tray's left click does the same), then start again.
     ASSERT_TRUE(session.SendCommand(32869));
-    ASSERT_TRUE(session.WaitUntil([&] { return Notes(session, *program).empty(); }));
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, *program).empty(); }));
     QElapsedTimer clock;
     clock.start();
     Program& second = session.StartProgram();
@@ -85,8 +57,8 @@ TEST_F(Startup, SecondStartEndsAtOnceAndTheFirstCopyRaisesItsNotes) {
     EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_TRUE(session.WindowsOf(second, true).empty());
     EXPECT_TRUE(second.Stdout().isEmpty());
-    ASSERT_TRUE(session.WaitUntil([&] { return Notes(session, *program).size() == 1; }));
-    EXPECT_EQ(Notes(session, *program).front().geometry, QRect(784, 0, 240, 210));
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, *program).size() == 1; }));
+    EXPECT_EQ(NoteWindows(session, *program).front().geometry, QRect(784, 0, 240, 210));
 }
 
 TEST_F(Startup, CommandsFromOutsideAddANoteAndEndTheProgram) {
@@ -102,47 +74,39 @@ TEST_F(Startup, CommandsFromOutsideAddANoteAndEndTheProgram) {
     std::memcpy(address.sun_path, path.constData(), path.size());
     ASSERT_EQ(::connect(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_TRUE(session.SendCommand(32866));
-    ASSERT_TRUE(session.WaitUntil([&] { return Notes(session, *program).size() == 2; }));
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, *program).size() == 2; }));
     QList<QRect> places;
-    for (const WindowInfo& w : Notes(session, *program)) places.append(w.geometry);
+    for (const WindowInfo& w : NoteWindows(session, *program)) places.append(w.geometry);
     EXPECT_TRUE(places.contains(QRect(784, 210, 240, 210)));
     EXPECT_TRUE(places.contains(QRect(784, 0, 240, 210)));
     // Nothing else came of the junk.
     QTest::qWait(300);
-    EXPECT_EQ(Notes(session, *program).size(), 2u);
+    EXPECT_EQ(NoteWindows(session, *program).size(), 2u);
     ::close(silent);
 
     ASSERT_TRUE(session.SendCommand(32779));
     EXPECT_EQ(program->WaitForExit(10000), 0) << program->Stderr().constData();
 }
 
-// The program's pop-up menus on the screen.
-std::vector<WindowInfo> PopupsOf(const DesktopSession& s, const Program& p) {
-    std::vector<WindowInfo> popups;
-    for (const WindowInfo& w : s.WindowsOf(p))
-        if (w.overrideRedirect && w.geometry.height() > 40) popups.push_back(w);
-    return popups;
-}
-
 TEST_F(Startup, TrayAndColourMenusOpenAtThePointerOnCommandsFromOutside) {
     ASSERT_NO_FATAL_FAILURE(StartFirstCopy());
     ASSERT_TRUE(session.MoveMouse(300, 300));
     ASSERT_TRUE(session.SendCommand(57674));
-    ASSERT_TRUE(session.WaitUntil([&] { return PopupsOf(session, *program).size() == 1; }));
-    const WindowInfo trayMenu = PopupsOf(session, *program).front();
+    ASSERT_TRUE(session.WaitUntil([&] { return PopupMenus(session, *program).size() == 1; }));
+    const WindowInfo trayMenu = PopupMenus(session, *program).front();
     EXPECT_EQ(trayMenu.geometry.topLeft(), QPoint(300, 300));
     EXPECT_GT(trayMenu.geometry.height(), 200);
     ASSERT_TRUE(session.KeyPress("Escape"));
-    ASSERT_TRUE(session.WaitUntil([&] { return PopupsOf(session, *program).empty(); }));
+    ASSERT_TRUE(session.WaitUntil([&] { return PopupMenus(session, *program).empty(); }));
 
     ASSERT_TRUE(session.SendCommand(57672));
-    ASSERT_TRUE(session.WaitUntil([&] { return PopupsOf(session, *program).size() == 1; }));
-    const WindowInfo colourMenu = PopupsOf(session, *program).front();
+    ASSERT_TRUE(session.WaitUntil([&] { return PopupMenus(session, *program).size() == 1; }));
+    const WindowInfo colourMenu = PopupMenus(session, *program).front();
     EXPECT_EQ(colourMenu.geometry.topLeft(), QPoint(300, 300));
     EXPECT_LT(colourMenu.geometry.height(), trayMenu.geometry.height());
     // The third swatch: a new note in colour 2, in the next free cell.
     ASSERT_TRUE(session.KeyPress("Down Down Down Return"));
-    ASSERT_TRUE(session.WaitUntil([&] { return Notes(session, *program).size() == 2; }));
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, *program).size() == 2; }));
     EXPECT_TRUE(session.WaitUntil(
         [&] { return QColor(session.PixelAt(784 + 100, 210 + 100)) == QColor(164, 167, 178); }));
 }
@@ -151,13 +115,10 @@ TEST_F(Startup, ExitWhileTheAboutBoxIsOpenEndsTheProgram) {
     ASSERT_NO_FATAL_FAILURE(StartFirstCopy());
     ASSERT_TRUE(session.MoveMouse(300, 300));
     ASSERT_TRUE(session.SendCommand(57674));
-    ASSERT_TRUE(session.WaitUntil([&] { return PopupsOf(session, *program).size() == 1; }));
+    ASSERT_TRUE(session.WaitUntil([&] { return PopupMenus(session, *program).size() == 1; }));
     ASSERT_TRUE(session.KeyPress("Up Up Return"));  // "솔마루 쪽지 정보..."
-    ASSERT_TRUE(session.WaitUntil([&] {
-        for (const WindowInfo& w : session.WindowsOf(*program))
-            if (w.title == "솔마루 쪽지 정보") return true;
-        return false;
-    }));
+    ASSERT_TRUE(session.WaitUntil(
+        [&] { return TitledWindow(session, *program, "솔마루 쪽지 정보").id != 0; }));
     ASSERT_TRUE(session.SendCommand(32779));
     EXPECT_EQ(program->WaitForExit(10000), 0) << program->Stderr().constData();
 }
@@ -168,7 +129,7 @@ TEST_F(Startup, LockOfAKilledCopyDoesNotStopTheNextStart) {
     ASSERT_NE(program->WaitForExit(5000), -1);
     Program& next = session.StartProgram();
     ASSERT_TRUE(session.WaitForCommandSocket(20000)) << next.Stderr().constData();
-    EXPECT_TRUE(session.WaitUntil([&] { return Notes(session, next).size() == 1; }));
+    EXPECT_TRUE(session.WaitUntil([&] { return NoteWindows(session, next).size() == 1; }));
     ASSERT_TRUE(session.SendCommand(32779));
     EXPECT_EQ(next.WaitForExit(10000), 0);
 }
@@ -180,7 +141,7 @@ TEST_F(Startup, RuntimeFolderOfAnotherUserIsNeverUsed) {
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_EQ(chown(folder.toLocal8Bit().constData(), 65534, 65534), 0);
     Program& p = session.StartProgram();
-    ASSERT_TRUE(session.WaitUntil([&] { return Notes(session, p).size() == 1; }, 20000))
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 1; }, 20000))
         << p.Stderr().constData();
     EXPECT_TRUE(p.Stderr().contains("command socket")) << p.Stderr().constData();
     EXPECT_FALSE(QFile::exists(folder + "/command"));
@@ -196,10 +157,10 @@ QColor At(const QImage& screen, const QRect& note, int x, int y) {
 TEST_F(Startup, NoteOnScreenShowsItsTitleStripLinesAndBody) {
     ASSERT_NO_FATAL_FAILURE(StartFirstCopy());
     ASSERT_TRUE(session.SendCommand(32866));  // a second note, colour 1
-    ASSERT_TRUE(session.WaitUntil([&] { return Notes(session, *program).size() == 2; }));
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, *program).size() == 2; }));
     // Make the second note as narrow as a note may be, as a resize would.
     WindowInfo narrow;
-    for (const WindowInfo& w : Notes(session, *program))
+    for (const WindowInfo& w : NoteWindows(session, *program))
         if (w.geometry.topLeft() == QPoint(784, 210)) narrow = w;
     ASSERT_NE(narrow.id, 0u);
     ASSERT_TRUE(session.Xdotool({"windowsize", QString::number(narrow.id), "128", "210"}));

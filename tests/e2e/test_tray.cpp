@@ -6,37 +6,14 @@
 #include <QProcess>
 #include <QTest>
 
-#include "DesktopSession.h"
+#include "ProgramWindows.h"
 
 namespace {
 
 using e2e::DesktopSession;
 using e2e::Program;
 using e2e::WindowInfo;
-
-std::vector<WindowInfo> NoteWindows(const DesktopSession& s, const Program& p) {
-    std::vector<WindowInfo> notes;
-    for (const WindowInfo& w : s.WindowsOf(p)) {
-        const bool untitled = w.title.isEmpty() || w.title == "duduzoz";
-        if (!w.overrideRedirect && untitled && w.geometry.size() != QSize(26, 26))
-            notes.push_back(w);
-    }
-    return notes;
-}
-
-// Pop-up menus of the program on the screen.
-std::vector<WindowInfo> Menus(const DesktopSession& s, const Program& p) {
-    std::vector<WindowInfo> menus;
-    for (const WindowInfo& w : s.WindowsOf(p))
-        if (w.overrideRedirect && w.geometry.height() > 100) menus.push_back(w);
-    return menus;
-}
-
-WindowInfo TitledWindow(const DesktopSession& s, const Program& p, const QString& title) {
-    for (const WindowInfo& w : s.WindowsOf(p))
-        if (w.title == title) return w;
-    return {};
-}
+using namespace e2e;
 
 QString RunTool(const DesktopSession& s, const QString& program, const QStringList& args) {
     QProcess process;
@@ -109,15 +86,15 @@ TEST_P(Tray, IconTakesClicksAndItsMenuCarriesTheCommands) {
 
     // Right click: the tray menu. Escape closes it without a command.
     ASSERT_NO_FATAL_FAILURE(RightClickIcon());
-    ASSERT_TRUE(session.WaitUntil([&] { return Menus(session, *program).size() == 1; }));
+    ASSERT_TRUE(session.WaitUntil([&] { return PopupMenus(session, *program).size() == 1; }));
     session.Screenshot().save(session.Root() + "/tray-menu.png");
     ASSERT_TRUE(session.KeyPress("Escape"));
-    ASSERT_TRUE(session.WaitUntil([&] { return Menus(session, *program).empty(); }));
+    ASSERT_TRUE(session.WaitUntil([&] { return PopupMenus(session, *program).empty(); }));
     EXPECT_EQ(NoteWindows(session, *program).size(), 1u);
 
     // The first entry makes a new note.
     ASSERT_NO_FATAL_FAILURE(RightClickIcon());
-    ASSERT_TRUE(session.WaitUntil([&] { return Menus(session, *program).size() == 1; }));
+    ASSERT_TRUE(session.WaitUntil([&] { return PopupMenus(session, *program).size() == 1; }));
     ASSERT_TRUE(session.KeyPress("Down Return"));
     ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, *program).size() == 2; }));
 
@@ -129,7 +106,7 @@ TEST_P(Tray, IconTakesClicksAndItsMenuCarriesTheCommands) {
 
     // The last entry, "끝", ends the program.
     ASSERT_NO_FATAL_FAILURE(RightClickIcon());
-    ASSERT_TRUE(session.WaitUntil([&] { return Menus(session, *program).size() == 1; }));
+    ASSERT_TRUE(session.WaitUntil([&] { return PopupMenus(session, *program).size() == 1; }));
     ASSERT_TRUE(session.KeyPress("Up Return"));
     EXPECT_EQ(program->WaitForExit(10000), 0) << program->Stderr().constData();
 }
@@ -138,7 +115,7 @@ TEST_P(Tray, WhileTheAboutBoxIsOpenAClickOnlyBringsItForward) {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     // "솔마루 쪽지 정보..." is the second entry from the end.
     ASSERT_NO_FATAL_FAILURE(RightClickIcon());
-    ASSERT_TRUE(session.WaitUntil([&] { return Menus(session, *program).size() == 1; }));
+    ASSERT_TRUE(session.WaitUntil([&] { return PopupMenus(session, *program).size() == 1; }));
     ASSERT_TRUE(session.KeyPress("Up Up Return"));
     ASSERT_TRUE(session.WaitUntil(
         [&] { return TitledWindow(session, *program, "솔마루 쪽지 정보").id != 0; }));
@@ -153,7 +130,7 @@ TEST_P(Tray, WhileTheAboutBoxIsOpenAClickOnlyBringsItForward) {
         SCOPED_TRACE(button);
         ASSERT_TRUE(session.Click(icon.center().x(), icon.center().y(), button));
         QTest::qWait(500);
-        EXPECT_TRUE(Menus(session, *program).empty());                // no menu
+        EXPECT_TRUE(PopupMenus(session, *program).empty());                // no menu
         EXPECT_EQ(NoteWindows(session, *program).size(), 1u);         // notes untouched
         EXPECT_EQ(RunTool(session, "xdotool", {"getactivewindow"}).toUInt(), about.id);
     }
@@ -164,7 +141,7 @@ TEST_P(Tray, WhileTheAboutBoxIsOpenAClickOnlyBringsItForward) {
     ASSERT_TRUE(session.WaitUntil(
         [&] { return TitledWindow(session, *program, "솔마루 쪽지 정보").id == 0; }));
     ASSERT_NO_FATAL_FAILURE(RightClickIcon());
-    EXPECT_TRUE(session.WaitUntil([&] { return Menus(session, *program).size() == 1; }));
+    EXPECT_TRUE(session.WaitUntil([&] { return PopupMenus(session, *program).size() == 1; }));
     ASSERT_TRUE(session.KeyPress("Escape"));
 }
 

@@ -1,0 +1,46 @@
+#include "ProgramWindows.h"
+
+namespace e2e {
+
+std::vector<WindowInfo> NoteWindows(const DesktopSession& session, const Program& program) {
+    std::vector<WindowInfo> notes;
+    for (const WindowInfo& w : session.WindowsOf(program)) {
+        const bool untitled = w.title.isEmpty() || w.title == "duduzoz";
+        if (!w.overrideRedirect && untitled && w.geometry.size() != QSize(26, 26))
+            notes.push_back(w);
+    }
+    return notes;
+}
+
+std::vector<WindowInfo> PopupMenus(const DesktopSession& session, const Program& program,
+                                   int minHeight) {
+    std::vector<WindowInfo> menus;
+    for (const WindowInfo& w : session.WindowsOf(program))
+        if (w.overrideRedirect && w.geometry.height() >= minHeight) menus.push_back(w);
+    return menus;
+}
+
+WindowInfo TitledWindow(const DesktopSession& session, const Program& program,
+                        const QString& title) {
+    for (const WindowInfo& w : session.WindowsOf(program))
+        if (w.title == title) return w;
+    return {};
+}
+
+std::string DescribeWindows(const std::vector<WindowInfo>& windows) {
+    std::string out;
+    for (const WindowInfo& w : windows) {
+        out += QString("%1 %2x%3+%4+%5 '%6' pid %7\n")
+                   .arg(w.wmInstance)
+                   .arg(w.geometry.width())
+                   .arg(w.geometry.height())
+                   .arg(w.geometry.x())
+                   .arg(w.geometry.y())
+                   .arg(w.title)
+                   .arg(w.pid)
+                   .toStdString();
+    }
+    return out;
+}
+
+}  // namespace e2e
