@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QTest>
 
 #include "app/MainFrame.h"
 #include "note/Note.h"
 #include "note/NoteEdit.h"
 #include "platform/Sound.h"
+#include "platform/SystemInfo.h"
 #include "res/CommandIds.h"
 
 namespace {
@@ -26,6 +28,9 @@ public:
 class Registry : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Every test starts as a first start: no files of an earlier test.
+        for (const char* name : {"duduzoz.dsk", "duduzoz.env", "duduzoz.uip"})
+            QFile::remove(DefaultUserFolder() + name);
         SetSoundPlayer(&sounds);
         CMainFrame::nextColor = 0;
         frame = std::make_unique<CMainFrame>();

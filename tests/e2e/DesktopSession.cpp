@@ -650,19 +650,32 @@ testing::AssertionResult DesktopSession::Xdotool(const QStringList& args) {
     return testing::AssertionSuccess();
 }
 
+QStringList DesktopSession::MoveArgs(int x, int y) const {
+    // xdotool's --sync waits for a motion that never comes when the pointer is there
+    // already.
+    if (connection_) {
+        xcb_query_pointer_reply_t* reply =
+            xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, rootWindow_), nullptr);
+        const bool there = reply && reply->root_x == x && reply->root_y == y;
+        std::free(reply);
+        if (there) return {};
+    }
+    return {"mousemove", "--sync", QString::number(x), QString::number(y)};
+}
+
 testing::AssertionResult DesktopSession::MoveMouse(int x, int y) {
-    return Xdotool({"mousemove", "--sync", QString::number(x), QString::number(y)});
+    const QStringList args = MoveArgs(x, y);
+    return args.isEmpty() ? testing::AssertionSuccess() : Xdotool(args);
 }
 
 testing::AssertionResult DesktopSession::Click(int x, int y, int button) {
-    return Xdotool({"mousemove", "--sync", QString::number(x), QString::number(y), "click",
-                    QString::number(button)});
+    return Xdotool(MoveArgs(x, y) + QStringList{"click", QString::number(button)});
 }
 
 testing::AssertionResult DesktopSession::DoubleClick(int x, int y, int button) {
     // Well inside Qt's double-click interval.
-    return Xdotool({"mousemove", "--sync", QString::number(x), QString::number(y), "click",
-                    "--repeat", "2", "--delay", "60", QString::number(button)});
+    return Xdotool(MoveArgs(x, y) +
+                   QStringList{"click", "--repeat", "2", "--delay", "60", QString::number(button)});
 }
 
 testing::AssertionResult DesktopSession::MouseDown(int button) {

@@ -170,6 +170,7 @@ public:
 
 private:
     testing::AssertionResult StartHelper(const QString& program, const QStringList& args);
+    QStringList MoveArgs(int x, int y) const;
     testing::AssertionResult WaitForWindowManager(int ms);
     testing::AssertionResult WaitForTrayHost(int ms);
     void ReportProgram(Program& program);

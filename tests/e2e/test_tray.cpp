@@ -66,9 +66,12 @@ protected:
             })) << "no stand-in window";
         }
     }
-    void RightClickIcon() {
-        ASSERT_TRUE(session.Click(icon.center().x(), icon.center().y(), 3));
+    // Clicks on the icon, apart enough that none of them counts as a double click.
+    testing::AssertionResult ClickIcon(int button) {
+        QTest::qWait(700);
+        return session.Click(icon.center().x(), icon.center().y(), button);
     }
+    void RightClickIcon() { ASSERT_TRUE(ClickIcon(3)); }
     DesktopSession session;
     Program* program = nullptr;
     QRect icon;
@@ -99,9 +102,9 @@ TEST_P(Tray, IconTakesClicksAndItsMenuCarriesTheCommands) {
     ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, *program).size() == 2; }));
 
     // Left click hides all notes, the next shows them again.
-    ASSERT_TRUE(session.Click(icon.center().x(), icon.center().y(), 1));
+    ASSERT_TRUE(ClickIcon(1));
     ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, *program).empty(); }));
-    ASSERT_TRUE(session.Click(icon.center().x(), icon.center().y(), 1));
+    ASSERT_TRUE(ClickIcon(1));
     ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, *program).size() == 2; }));
 
     // The last entry, "끝", ends the program.
@@ -128,7 +131,7 @@ TEST_P(Tray, WhileTheAboutBoxIsOpenAClickOnlyBringsItForward) {
 
     for (int button : {3, 1}) {
         SCOPED_TRACE(button);
-        ASSERT_TRUE(session.Click(icon.center().x(), icon.center().y(), button));
+        ASSERT_TRUE(ClickIcon(button));
         QTest::qWait(500);
         EXPECT_TRUE(PopupMenus(session, *program).empty());                // no menu
         EXPECT_EQ(NoteWindows(session, *program).size(), 1u);         // notes untouched
