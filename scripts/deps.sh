@@ -4,14 +4,14 @@
 DUDUZOZ_BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev
-    libxcb1-dev libgl-dev
+    libxcb1-dev libgl-dev libavahi-client-dev
     fonts-nanum
 )
 
 DUDUZOZ_TEST_PACKAGES=(
     libgtest-dev
     xvfb openbox xdotool x11-utils trayer
-    poppler-utils imagemagick
+    poppler-utils imagemagick iproute2
 )
 
 # Installs those of the given packages that are not installed yet; does nothing when

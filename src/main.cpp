@@ -1,8 +1,11 @@
 #include <QApplication>
 #include <QByteArray>
 #include <cstdlib>
+#include <utility>
 
+#include "app/MainFrame.h"
 #include "app/NoteApp.h"
+#include "platform/SessionEnd.h"
 
 namespace {
 
@@ -29,6 +32,24 @@ int main(int argc, char** argv) {
     {
         CNoteApp noteApp;
         if (!noteApp.InitInstance()) return 0;
+        // The session's end (signals, the session manager) saves and ends as the exit
+        // command does; a second request while the first is still saving ends at once.
+        bool ending = false;
+        SessionEnd sessionEnd(
+            [&] {
+                CMainFrame* frame = noteApp.MainFrame();
+                if (!frame || !frame->IsWindow()) return;
+                frame->SaveDesktopState();
+                frame->WriteSettings();
+            },
+            [&] {
+                CMainFrame* frame = noteApp.MainFrame();
+                if (!frame || !frame->IsWindow()) return;
+                if (std::exchange(ending, true))
+                    frame->DestroyWindow();
+                else
+                    frame->ExitProgram();
+            });
         result = QApplication::exec();
         noteApp.ExitInstance();
         // Notes ended during the last events are deleted before the frame goes.

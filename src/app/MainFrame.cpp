@@ -7,6 +7,7 @@
 
 #include "note/Animation.h"
 #include "note/ColorMenu.h"
+#include "net/NetworkState.h"
 #include "platform/Cp949.h"
 #include "platform/Menu.h"
 #include "platform/ModalLoop.h"
@@ -59,11 +60,16 @@ bool CMainFrame::Create() {
     settings.userName = ToCp949(LoginName(255));
 
     // 11, 12. The settings file, then the stored notes.
+    ReadSettings(settingsFilePath);
+    ReadStateFile(stateFilePath);
 
     // 13. A first start shows one new note.
     if (allNotes.isEmpty()) CreateNote(nullptr, -1);
 
     // 14. The network end point.
+    networkReady = LoadSocketApi();
+    if (networkReady == 1) networkReady = StartListener();
+    if (networkReady == 1) ReloadAddressLookup();
 
     // 15, 16.
     CalibrateAnimation();
@@ -93,6 +99,10 @@ void CMainFrame::MapCommands() {
         if (colorMenu) TrackPopupMenu(colorMenu.get(), QCursor::pos());
     });
     MapCommand(ID_SHOW_TRAY_MENU, [this] { ShowTrayMenuAt(QCursor::pos()); });
+    MapCommand(ID_HELP, AlarmListCommand());
+    MapCommand(ID_DISCARD_ALL, [this] { DiscardAllNotes(); });
+    MapCommand(ID_LOAD_BUNDLE, [this] { LoadBundle(); });
+    MapCommand(ID_SAVE_BUNDLE, [this] { SaveBundle(); });
 }
 
 bool CMainFrame::HandlesCommand(UINT id) const {
@@ -133,8 +143,10 @@ void CMainFrame::OnTimer(UINT timerId) {
         // A tray host may come or go at any time.
         trayIcon.Platform().CheckHost();
         // Alarm check.
+        PostAlarmCheck();
     } else if (timerId == TIMER_RING) {
         // Ring tick.
+        RingTick();
     }
 }
 
@@ -178,6 +190,7 @@ void CMainFrame::ShowTrayMenuAt(const QPoint& pos) {
 
 void CMainFrame::SaveDesktopState() {
     // Desktop state file.
+    WriteStateFile(userFolder + "duduzoz.dsk");
 }
 
 void CMainFrame::ExitProgram() {
@@ -206,10 +219,12 @@ void CMainFrame::FinishDestroy() {
     KillTimer(TIMER_RING);
     KillTimer(TIMER_CLOCK);
     // Settings file.
+    WriteSettings();
     DestroyAllNotes(true);
     allNotes.clear();
     alarmNotes.clear();
     ringQueue.clear();
     colorMenu.reset();
     // Network shutdown.
+    if (networkReady == 1) StopNetwork();
 }

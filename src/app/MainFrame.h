@@ -5,7 +5,11 @@
 #include <QPoint>
 #include <QString>
 #include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "app/TrayIcon.h"
 #include "note/Note.h"
@@ -13,6 +17,7 @@
 #include "settings/NoteSettings.h"
 
 class CColorMenu;
+struct NetworkState;
 class QWidget;
 
 // The hidden centre of the program: it owns every note, the shared pictures, the
@@ -48,6 +53,16 @@ public:
 
     void ExitProgram();
     void SaveDesktopState();
+    // The desktop state file and bundles (src/note/StateFile.cpp).
+    void ReadStateFile(const QString& path);
+    BOOL WriteStateFile(const QString& path);
+    // The settings file (src/settings/SettingsFile.cpp).
+    BOOL ReadSettings(const QString& path);
+    BOOL WriteSettings();
+    // Bundles and discarding all notes (src/app/Bundles.cpp).
+    void SaveBundle();
+    void LoadBundle();
+    void DiscardAllNotes();
 
     // The area new notes are placed in (the primary screen less its panels).
     QRect PlacementArea() const;
@@ -63,11 +78,42 @@ public:
     // Alarms (src/alarm/): alarmNotes holds exactly the notes whose alarm is set.
     void AddAlarmNote(CNote* note);
     void RemoveAlarmNote(CNote* note);
+    // Timer 2 posts the alarm check, so that its notices run outside the timer handler.
+    void PostAlarmCheck();
+    void CheckAlarms();
+    // Announces a due note, then lets it ring (period: the ring tick, 500 ms).
+    void RingNote(int period, CNote* note);
+    // Timer 1: blinking and the alarm sounds.
+    void RingTick();
+    void RemoveRingingNote(CNote* note);
+    // Command 57670: the alarm list (one at a time).
+    void OpenAlarmList();
+    // The handler of 57670; also makes F1 in every window of the program post it.
+    CommandHandler AlarmListCommand();
 
     // Network (src/net/): socket events of the listener and of the connection being
     // received (messages 1025 and 1026).
     LRESULT OnSocketEvent(UINT message, WPARAM wParam, LPARAM lParam);
     int networkReady = 0;
+    // 1 when the socket table is complete; the listener on the table's port (1 or 0,
+    // releasing what it opened on failure); the network's part of the shutdown.
+    int LoadSocketApi();
+    int StartListener();
+    void StopNetwork();
+    // Address-book name -> numeric address, from the address file.
+    void ReloadAddressLookup();
+    int FindNameByAddress(const std::string& addressText, std::string* outName) const;
+    std::map<std::string, std::string> addressLookup;
+    // Socket table, listener and reception; a test may set it (port, idle limit) before
+    // Create().
+    std::unique_ptr<NetworkState> network;
+    // The receiver's notices and messages, nested at most 8 deep.
+    void ShowReceiverNotice(std::function<void()> show);
+    void ReceiverMessage(UINT stringId, UINT type, const QString& arg = QString());
+    void FailReception();
+    void CloseReception();
+    void RegisterSender(const std::string& proposed, const std::string& address,
+                        std::uint32_t peer);
 
     // The window a tray click brings forward while a counted modal run is open.
     static QWidget* LastActivePopup();

@@ -1,7 +1,8 @@
 #include "note/ColorMenu.h"
 
 #include <QPainter>
-#include <QWidgetAction>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 
 #include "note/NoteColors.h"
 #include "platform/Dispatch.h"
@@ -9,58 +10,63 @@
 
 namespace {
 
-class Swatch : public QWidget {
+// Draws the items of colour menus as swatches of a fixed size; everything else (the
+// menu's frame, keyboard and mouse handling) stays the desktop's.
+class ColorMenuStyle : public QProxyStyle {
 public:
-    Swatch(int colorIndex, QWidget* parent) : QWidget(parent), colorIndex_(colorIndex) {
-        setFixedSize(CColorMenu::kItemWidth, CColorMenu::kItemHeight);
-        setMouseTracking(true);
-    }
-    void SetSelected(bool selected) {
-        if (selected_ != selected) {
-            selected_ = selected;
-            update();
-        }
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override {
+        if (type == CT_MenuItem) return QSize(CColorMenu::kItemWidth, CColorMenu::kItemHeight);
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
     }
 
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const QRect r = rect();
-        p.fillRect(r, NoteColor(colorIndex_));
-        if (selected_) {
-            p.setPen(InverseNoteColor(colorIndex_));
-            p.drawRect(r.adjusted(0, 0, -1, -1));
-        }
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        if (metric == PM_MenuHMargin || metric == PM_MenuVMargin) return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
     }
 
-private:
-    int colorIndex_;
-    bool selected_ = false;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* menu = qobject_cast<const QMenu*>(widget);
+        if (element != CE_MenuItem || !menu) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        const QAction* action = menu->actionAt(option->rect.center());
+        if (!action) return;
+        const int index = static_cast<int>(action->data().toUInt() - ID_COLOR_0) & 0xFFFF;
+        const QRect r = option->rect;
+        painter->fillRect(r, NoteColor(index));
+        if (option->state & State_Selected) {
+            // A one-pixel frame along the inside edge, in the inverse colour.
+            const QColor inverse = InverseNoteColor(index);
+            painter->fillRect(QRect(r.left(), r.top(), r.width(), 1), inverse);
+            painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), inverse);
+            painter->fillRect(QRect(r.left(), r.top(), 1, r.height()), inverse);
+            painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), inverse);
+        }
+    }
 };
+
+QStyle* SwatchStyle() {
+    // One for all colour menus, alive for the whole run (menus borrow a style, they do
+    // not own it).
+    static ColorMenuStyle* style = new ColorMenuStyle;
+    return style;
+}
 
 }  // namespace
 
 CColorMenu::CColorMenu(CCmdTarget* owner, QWidget* parent) : QMenu(parent) {
+    setStyle(SwatchStyle());
     setContentsMargins(0, 0, 0, 0);
+    static const char* const kNames[4] = {"색 1", "색 2", "색 3", "색 4"};
     for (int i = 0; i < 4; ++i) {
-        auto* action = new QWidgetAction(this);
-        auto* swatch = new Swatch(i, this);
-        action->setDefaultWidget(swatch);
-        action->setData(ID_COLOR_0 + i);
-        addAction(action);
-        connect(action, &QAction::triggered, this,
-                [owner, i] { PostCommand(owner, ID_COLOR_0 + i); });
+        const unsigned id = ID_COLOR_0 + i;
+        QAction* action = addAction(QString());
+        action->setData(id);
+        action->setToolTip(QString::fromUtf8(kNames[i]));
+        connect(action, &QAction::triggered, this, [owner, id] { PostCommand(owner, id); });
     }
-    connect(this, &QMenu::hovered, this, [this](QAction* hovered) {
-        for (QAction* a : actions()) {
-            if (auto* wa = qobject_cast<QWidgetAction*>(a))
-                static_cast<Swatch*>(wa->defaultWidget())->SetSelected(a == hovered);
-        }
-    });
-    connect(this, &QMenu::aboutToHide, this, [this] {
-        for (QAction* a : actions()) {
-            if (auto* wa = qobject_cast<QWidgetAction*>(a))
-                static_cast<Swatch*>(wa->defaultWidget())->SetSelected(false);
-        }
-    });
 }

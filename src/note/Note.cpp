@@ -1,25 +1,41 @@
 #include "note/Note.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QWheelEvent>
+#include <QWindow>
+#include <algorithm>
 
 #include "app/MainFrame.h"
 #include "note/Animation.h"
+#include "note/DiscardQuestion.h"
 #include "note/NoteColors.h"
 #include "note/NoteEdit.h"
+#include "platform/MessageBox.h"
 #include "platform/ModalLoop.h"
 #include "platform/Profile.h"
+#include "platform/SystemInfo.h"
 #include "platform/Window.h"
 #include "res/CommandIds.h"
+#include "res/Pictures.h"
+#include "settings/NoteDialog.h"
 
 namespace {
 constexpr int kMinWidth = 128;
 constexpr int kMinHeight = 60;
 constexpr int kTabWidth = 40;
 constexpr int kTabHeight = 14;
+constexpr int kTitleBottom = 18;  // presses down to this row count as the title area
+constexpr int kHoverStrip = 16;   // rows 0..15 highlight the buttons
+constexpr int kCorner = 7;
 }  // namespace
+
+std::uint32_t CNote::lastTitlePress = 0;
 
 CNote::CNote(CMainFrame* frame, const RECT& rect, const LogFont& font, std::uint32_t color,
              const NoteBitmaps& bitmaps, int index)
@@ -30,12 +46,14 @@ CNote::CNote(CMainFrame* frame, const RECT& rect, const LogFont& font, std::uint
       colorIndex(index),
       noteBitmaps_(bitmaps) {
     MapAlarmCommands();
+    MapNoteCommands();
     CreateNoteWindow();
 }
 
 CNote::CNote(CMainFrame* frame, const NoteBitmaps& bitmaps)
     : mainFrame(frame), noteBitmaps_(bitmaps) {
     MapAlarmCommands();
+    MapNoteCommands();
 }
 
 CNote::~CNote() = default;
@@ -47,8 +65,9 @@ void CNote::CreateNoteWindow() {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setWindowTitle(QString());
-    setMinimumSize(kMinWidth, kMinHeight);
+    ApplyResizeFloor();
     setGeometry(ToQRect(noteRect));
+    setMouseTracking(true);
     SetSkipTaskbar(this);
 
     workFolder = GetProfileString("ZEL Path", "WORK", QString(), 260);
@@ -91,8 +110,8 @@ void CNote::SetColorIndex(int index) {
 
 void CNote::Reveal(bool animate, bool focus) {
     if (animate) {
-        const RECT client = noteRect.Width() > 0 ? RECT{x(), y(), x() + width(), y() + height()}
-                                                 : noteRect;
+        const RECT client =
+            noteRect.Width() > 0 ? RECT{x(), y(), x() + width(), y() + height()} : noteRect;
         const int cx = (client.left + client.right) / 2;
         const int cy = (client.top + client.bottom) / 2;
         AnimateRect(RECT{cx, cy, cx, cy}, client, 10, 5);
@@ -112,7 +131,9 @@ void CNote::ShowNote() {
     raise();
 }
 
-void CNote::HideNote() { hide(); }
+void CNote::HideNote() {
+    hide();
+}
 
 void CNote::BlinkRing() {
     lastRingPicture_ = ringBlink == 1 ? 1 : 0;
@@ -123,31 +144,78 @@ void CNote::BlinkRing() {
 void CNote::Fold() {
     if (folded) return;
     folded = 1;
+    hotButton = ButtonNone;
+    hotLook_ = ButtonLook::None;
     setMinimumSize(0, 0);  // the tab is below the floor of interactive resizing
-    setGeometry(noteRect.left, noteRect.top, kTabWidth, kTabHeight);
+    setGeometry(x(), y(), kTabWidth, kTabHeight);
     update();
 }
 
 void CNote::Unfold() {
     if (!folded) return;
     folded = 0;
-    setGeometry(noteRect.left, noteRect.top, noteRect.Width(), noteRect.Height());
-    setMinimumSize(kMinWidth, kMinHeight);
+    // The note grows from where the tab is.
+    setGeometry(x(), y(), noteRect.Width(), noteRect.Height());
+    ApplyResizeFloor();
     PlaceEdit();
     update();
+    Reveal(false, true);
 }
 
-void CNote::EnableNote(bool enable) { BlockInput(this, !enable); }
+bool CNote::Discard() {
+    if (destroyed_) return false;
+    QPointer<CNote> self(this);
+    const bool hasText = edit && !edit->document()->isEmpty();
+    const int skip = mainFrame ? mainFrame->settings.skipAlarmDiscardConfirm : 0;
+    if (const unsigned question = DiscardQuestion(hasText, alarmState, skip)) {
+        // While the question is up the notes take no input and act on no system command.
+        const int wasOpen = mainFrame ? mainFrame->noteDialogOpen : 0;
+        QList<QPointer<CNote>> disabled;
+        if (mainFrame) {
+            for (CNote* note : mainFrame->allNotes) disabled.append(note);
+            mainFrame->noteDialogOpen = 1;
+            mainFrame->EnableNotes(false);
+        }
+        int answer = IDNO;
+        {
+            ModalDepthGuard depth;
+            answer = AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION);
+        }
+        for (const QPointer<CNote>& note : disabled)
+            if (note) note->EnableNote(true);
+        if (mainFrame) mainFrame->noteDialogOpen = wasOpen;
+        if (!self || destroyed_ || answer != IDYES) return false;
+    }
+    if (alarmState != AlarmNone) ClearAlarm();
+    AnimateClose();
+    DestroyNote();
+    return true;
+}
+
+void CNote::EnableNote(bool enable) {
+    BlockInput(this, !enable);
+}
+
+void CNote::ApplyResizeFloor() {
+    // The floor holds for the user's resizing only: a smaller note (a new note of a small
+    // default size, or a stored one) keeps its size.
+    setMinimumSize(std::min(kMinWidth, std::max(0, noteRect.Width())),
+                   std::min(kMinHeight, std::max(0, noteRect.Height())));
+}
 
 void CNote::DestroyNote() {
     if (destroyed_) return;
     destroyed_ = true;
+    // No list may keep a note that is gone.
+    if (alarmState != AlarmNone) ClearAlarm();
     hide();
     if (mainFrame) mainFrame->UnregisterNote(this);
     deleteLater();
 }
 
-RECT CNote::WindowRect() const { return ToRECT(geometry()); }
+RECT CNote::WindowRect() const {
+    return ToRECT(geometry());
+}
 
 void CNote::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -161,6 +229,8 @@ void CNote::paintEvent(QPaintEvent*) {
     PaintNoteFrame(p, R, H, alarmState);
     if (alarmState == AlarmRinging && lastRingPicture_ >= 0)
         PaintRingPicture(p, R, lastRingPicture_);
+    if (hotButton != ButtonNone) PaintButtonFrame(p, ButtonRect(hotButton), hotLook_);
+    if (menuIconInverted_) InvertMenuIcon(p);
 }
 
 void CNote::resizeEvent(QResizeEvent* e) {
@@ -179,15 +249,287 @@ void CNote::moveEvent(QMoveEvent* e) {
 }
 
 bool CNote::event(QEvent* e) {
-    if (e->type() == QEvent::Close) {
-        // A note ends only through its own discard paths, never by a bare close.
-        e->ignore();
-        return true;
+    switch (e->type()) {
+        case QEvent::Close:
+            // The platform's close command (Alt+F4) discards the note, after its question;
+            // never a bare close.
+            e->ignore();
+            PostMessage(this, WM_SYSCOMMAND, SC_CLOSE, 0);
+            return true;
+        case QEvent::WindowActivate:
+        case QEvent::WindowDeactivate: {
+            const bool result = QWidget::event(e);
+            OnActivation(e->type() == QEvent::WindowActivate);
+            return result;
+        }
+        default:
+            return QWidget::event(e);
     }
-    return QWidget::event(e);
+}
+
+void CNote::OnActivation(bool active) {
+    if (destroyed_) return;
+    if (!active && modified == 1 && mainFrame) {
+        mainFrame->SaveDesktopState();
+        modified = 0;
+    }
+    if (edit) edit->setFocus();
+    update(QRect(23, 2, 71, 11));  // from 5 pixels right of the menu icon, picture 110's size
+}
+
+void CNote::OnSysCommand(UINT command) {
+    if (mainFrame && mainFrame->noteDialogOpen == 1) return;
+    if (command == SC_CLOSE) Discard();
+}
+
+// --- Title strip, pointer, move and resize ---
+
+QRect CNote::ButtonRect(int button) const {
+    const int R = width();
+    switch (button) {
+        case ButtonDiscard:
+            return QRect(QPoint(R - 19, 2), QPoint(R - 6, 14));
+        case ButtonNewNote:
+            return QRect(QPoint(R - 36, 2), QPoint(R - 22, 14));
+        case ButtonAlarm:
+            return QRect(QPoint(R - 54, 2), QPoint(R - 41, 14));
+        default:
+            return QRect();
+    }
+}
+
+int CNote::ButtonAt(const QPoint& pos) const {
+    for (int button : {ButtonDiscard, ButtonNewNote, ButtonAlarm})
+        if (ButtonRect(button).contains(pos)) return button;
+    return ButtonNone;
+}
+
+void CNote::SetHot(int button, ButtonLook look) {
+    if (button == hotButton && (button == ButtonNone || look == hotLook_)) return;
+    hotButton = button;
+    hotLook_ = button == ButtonNone ? ButtonLook::None : look;
+    hotRect = button == ButtonNone ? RECT{} : ToRECT(ButtonRect(button));
+    // The frames are drawn at once, as the pointer moves.
+    repaint(QRect(0, 0, width(), kTitleBottom));
+}
+
+bool CNote::IsDoublePress() {
+    return lastTitlePress != 0 && GetTickCount() - lastTitlePress <= kDoublePressMs;
+}
+
+void CNote::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(e);
+        return;
+    }
+    e->accept();
+    const QPoint pos = e->position().toPoint();
+    const QPoint global = e->globalPosition().toPoint();
+
+    if (mainFrame && !mainFrame->ringQueue.isEmpty() && alarmState == AlarmRinging) {
+        AnswerRing();
+        return;
+    }
+    if (folded) {
+        if (IsDoublePress()) {
+            lastTitlePress = 0;
+            Unfold();
+        } else {
+            lastTitlePress = GetTickCount();
+            PendMove(global);
+        }
+        return;
+    }
+    const int R = width();
+    const int H = height();
+    if (pos.y() >= H - kCorner && pos.x() >= R - kCorner) {
+        StartDrag(Drag::ResizeRight, global);
+    } else if (pos.y() >= H - kCorner && pos.x() <= kCorner) {
+        StartDrag(Drag::ResizeLeft, global);
+    }
+    if (hotButton != ButtonNone) {
+        if (!ButtonRect(hotButton).contains(pos)) return;
+        // The press follows the pointer and acts on release over the button.
+        pressedButton_ = hotButton;
+        pressedRect_ = ButtonRect(hotButton);
+        SetHot(hotButton, ButtonLook::Pressed);
+        return;
+    }
+    if (pos.y() > kTitleBottom) return;
+    if (pos.x() >= 4 && pos.x() <= R) {
+        if (IsDoublePress()) {
+            lastTitlePress = 0;
+            Fold();
+            return;
+        }
+        lastTitlePress = GetTickCount();
+        if (pos.x() <= 22)
+            ShowNoteMenu();
+        else
+            PendMove(global);
+    } else {
+        PendMove(global);
+    }
+}
+
+void CNote::mouseDoubleClickEvent(QMouseEvent* e) {
+    // Double presses are told apart by the note's own remembered time.
+    mousePressEvent(e);
+}
+
+void CNote::mouseMoveEvent(QMouseEvent* e) {
+    const QPoint pos = e->position().toPoint();
+    if (movePending_) {
+        movePending_ = false;
+        if (e->buttons() & Qt::LeftButton) {
+            // The window manager follows the pointer from here; our own drag, from the press.
+            StartDrag(Drag::Move, dragStart_);
+            if (drag_ != Drag::None) FollowDrag(e->globalPosition().toPoint());
+            return;
+        }
+    }
+    if (drag_ != Drag::None) {
+        if (e->buttons() & Qt::LeftButton)
+            FollowDrag(e->globalPosition().toPoint());
+        else
+            drag_ = Drag::None;
+        return;
+    }
+    if (pressedButton_ != ButtonNone) {
+        setCursor(Qt::ArrowCursor);
+        const bool over = rect().contains(pos) && pressedRect_.contains(pos);
+        const int want = over ? pressedButton_ : ButtonNone;
+        if (want != hotButton) SetHot(want, ButtonLook::Pressed);
+        return;
+    }
+    if (folded) return;  // a tab keeps whatever pointer shape is current
+    const int R = width();
+    const int H = height();
+    if (pos.y() >= H - kCorner && pos.x() >= R - kCorner)
+        setCursor(CursorShapeFor(108));
+    else if (pos.y() >= H - kCorner && pos.x() <= kCorner)
+        setCursor(CursorShapeFor(109));
+    else
+        setCursor(Qt::ArrowCursor);
+    if (pos.y() < 0 || pos.y() >= kHoverStrip || pos.x() < 0 || pos.x() >= R) {
+        SetHot(ButtonNone, ButtonLook::None);
+        return;
+    }
+    const int button = ButtonAt(pos);
+    if (button != hotButton) SetHot(button, ButtonLook::Raised);
+}
+
+void CNote::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(e);
+        return;
+    }
+    drag_ = Drag::None;
+    movePending_ = false;
+    if (pressedButton_ != ButtonNone) OnButtonRelease(e->position().toPoint());
+}
+
+void CNote::leaveEvent(QEvent* e) {
+    QWidget::leaveEvent(e);
+    // A pointer that left sideways would otherwise leave its highlight behind.
+    if (pressedButton_ == ButtonNone && drag_ == Drag::None) SetHot(ButtonNone, ButtonLook::None);
+}
+
+void CNote::OnButtonRelease(const QPoint& pos) {
+    const int button =
+        rect().contains(pos) && pressedRect_.contains(pos) ? pressedButton_ : ButtonNone;
+    pressedButton_ = ButtonNone;
+    QPointer<CNote> self(this);
+    switch (button) {
+        case ButtonDiscard:
+            Discard();
+            break;
+        case ButtonNewNote:
+            PostCommand(this, ID_NOTE_NEW_FROM_BUTTON);
+            break;
+        case ButtonAlarm:
+            OnAlarmButton();
+            break;
+        default:
+            hotButton = ButtonNone;
+            hotLook_ = ButtonLook::None;
+            repaint();
+            return;
+    }
+    // Still over the button: it shows raised again.
+    if (!self || destroyed_ || folded) return;
+    const QPoint now = mapFromGlobal(QCursor::pos());
+    const int under = now.y() >= 0 && now.y() < kHoverStrip ? ButtonAt(now) : ButtonNone;
+    hotButton = -2;  // force the repaint
+    SetHot(under, ButtonLook::Raised);
+}
+
+void CNote::PendMove(const QPoint& globalPos) {
+    movePending_ = true;
+    dragStart_ = globalPos;
+}
+
+void CNote::StartDrag(Drag drag, const QPoint& globalPos) {
+    if (mainFrame && mainFrame->noteDialogOpen == 1) return;  // no system command acts
+    if (QWindow* window = windowHandle()) {
+        const bool started =
+            drag == Drag::Move
+                ? window->startSystemMove()
+                : window->startSystemResize(drag == Drag::ResizeLeft
+                                                ? Qt::Edges(Qt::BottomEdge | Qt::LeftEdge)
+                                                : Qt::Edges(Qt::BottomEdge | Qt::RightEdge));
+        if (started) return;
+    }
+    // The window manager would not: follow the pointer ourselves.
+    drag_ = drag;
+    dragStart_ = globalPos;
+    dragGeometry_ = geometry();
+}
+
+void CNote::FollowDrag(const QPoint& globalPos) {
+    const QPoint d = globalPos - dragStart_;
+    const QRect g = dragGeometry_;
+    switch (drag_) {
+        case Drag::Move:
+            move(g.topLeft() + d);
+            break;
+        case Drag::ResizeRight:
+            resize(std::max(kMinWidth, g.width() + d.x()),
+                   std::max(kMinHeight, g.height() + d.y()));
+            break;
+        case Drag::ResizeLeft: {
+            const int w = std::max(kMinWidth, g.width() - d.x());
+            setGeometry(g.x() + g.width() - w, g.y(), w, std::max(kMinHeight, g.height() + d.y()));
+            break;
+        }
+        case Drag::None:
+            break;
+    }
+}
+
+void CNote::keyPressEvent(QKeyEvent* e) {
+    const bool ctrlOnly =
+        (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) ==
+        Qt::ControlModifier;
+    if (ctrlOnly && e->key() == Qt::Key_I && !e->isAutoRepeat()) {
+        Fold();
+        e->accept();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void CNote::wheelEvent(QWheelEvent* e) {
+    const int delta = wheel_.Add(e->angleDelta().y());
+    if (delta != 0) HandleWheelRoll(delta, edit);
+    e->accept();
 }
 
 LRESULT CNote::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_SOCKET_EVENT) return OnSendSocketEvent(wParam, lParam);
+    if (message == WM_SYSCOMMAND) {
+        OnSysCommand(static_cast<UINT>(wParam & 0xFFF0));
+        return 0;
+    }
     return CCmdTarget::WindowProc(message, wParam, lParam);
 }

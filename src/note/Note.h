@@ -4,15 +4,19 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <string>
 
+#include "app/Wheel.h"
 #include "note/NotePainter.h"
 #include "platform/Dispatch.h"
 #include "platform/LogFont.h"
 #include "platform/Rect.h"
 
+class CColorMenu;
 class CMainFrame;
 class CNoteEdit;
 class QImage;
+class QMenu;
 
 // The six pictures every note borrows from the main frame, in the order
 // 110, 337, 172, 338, 112, 336.
@@ -54,6 +58,34 @@ public:
     void SetColorIndex(int index);
     CNoteEdit* Edit() const { return edit; }
 
+    // Asks what the table of discard questions asks (nothing for an empty note without
+    // alarm), then clears the alarm, plays the closing zoom and ends the note. Returns
+    // false when the answer was No and the note stays.
+    bool Discard();
+    // The note menu at the menu icon's lower-left corner, with the colour submenu.
+    void ShowNoteMenu();
+    // Greys the items of a menu of the note that do not apply now.
+    void InitNoteMenu(QMenu* menu) const;
+    // Whether command id is greyed in the note's menus now; false for commands the
+    // greying does not cover.
+    bool IsMenuItemGreyed(unsigned id) const;
+    void ChangeColor(int index);
+    void ChooseNoteFont();
+    void InsertTimeStamp();
+
+    // Commands 28672..28675 change the colour before the usual routing.
+    bool HandlesCommand(UINT id) const override;
+    bool OnCommand(UINT id) override;
+
+    // The title-strip button under the pointer and how it looks (for tests and painting).
+    ButtonLook HotLook() const { return hotLook_; }
+    bool MenuIconInverted() const { return menuIconInverted_; }
+
+    // Tick time of the last press that can make a double press (title area of an unfolded
+    // note, a folded tab), shared by all notes; 0 at start.
+    static std::uint32_t lastTitlePress;
+    static constexpr std::uint32_t kDoublePressMs = 600;
+
     // Fields kept under the names the rest of the program uses.
     std::uint32_t textColor = 0;
     LogFont logFont;
@@ -70,6 +102,7 @@ public:
     std::int32_t alarmTime = 0;
     int alarmState = AlarmNone;
     int ringBlink = 0;
+    CColorMenu* colorSubmenu = nullptr;  // only while the note menu is open
 
     enum { ButtonNone = -1, ButtonDiscard = 0, ButtonNewNote = 1, ButtonAlarm = 2 };
 
@@ -80,12 +113,36 @@ public:
     void OnAlarmButton();
     // A press in a ringing note answers the ring; true when it did (the press is used up).
     bool AnswerRing();
+    // Stores the state and repaints; a note that starts ringing unfolds.
+    void SetAlarmState(int state);
+    // Set, and the alarm second is earlier than now.
+    bool IsAlarmDue(std::int64_t now) const;
+    // Takes the note out of whichever alarm list holds it; no alarm afterwards.
+    bool ClearAlarm();
+    // The alarm-setting dialog centred on anchor (the note or the manager); arms on OK.
+    void SetAlarm(QWidget* anchor);
+    // Asks before clearing a set alarm (command 32792).
+    void CancelAlarm();
+    // The alarm moment as the alarm list shows it, e.g. "2006-03-15 오후 03:05".
+    QString FormatAlarmTime() const;
+    // Alarm-list order against other: negative, zero or positive.
+    int CompareAlarm(const CNote& other) const;
 
     // --- Network (declarations of the network subsystem; defined in src/net/) ---
     // Command 32796 and Ctrl+S: sends the note; nothing while the network is not ready.
     void OnNetworkSend();
     // Socket events of the note's outgoing connection (message 1025).
     LRESULT OnSendSocketEvent(WPARAM wParam, LPARAM lParam);
+    // Opens a connection to one recipient; 1 while the attempt is under way.
+    int ConnectToRecipient(const std::string& name, const std::string& address,
+                           const std::string& hostName);
+    // Ends the outgoing connection, if any, and releases the text being sent.
+    void CloseSendSocket();
+    // How the recipient is named in the transfer's messages; the address last parsed.
+    std::string recipientLabel;
+    std::string recipientAddress;
+    // Closes sendSocket when the note goes while a transfer is open.
+    QPointer<QObject> sendSocketGuard;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -94,11 +151,47 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
     bool event(QEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
 
 private:
     void PlaceEdit();
+    void ApplyResizeFloor();
     void ApplyFont();
     void ApplyColors();
+    void MapNoteCommands();
+    void OnActivation(bool active);
+    void OnSysCommand(UINT command);
+
+    // Title-strip buttons and the pointer.
+    QRect ButtonRect(int button) const;
+    int ButtonAt(const QPoint& pos) const;
+    void SetHot(int button, ButtonLook look);
+    bool IsDoublePress();
+    void OnButtonRelease(const QPoint& pos);
+
+    // Interactive move and resize: the window manager's when it takes them, else our own.
+    enum class Drag { None, Move, ResizeLeft, ResizeRight };
+    void PendMove(const QPoint& globalPos);
+    void StartDrag(Drag drag, const QPoint& globalPos);
+    void FollowDrag(const QPoint& globalPos);
+
+    int pressedButton_ = ButtonNone;  // while a title-strip button is held down
+    QRect pressedRect_;
+    ButtonLook hotLook_ = ButtonLook::None;
+    bool menuIconInverted_ = false;
+    Drag drag_ = Drag::None;
+    // A press that moves the note once the pointer moves; a press that stays put leaves
+    // the next press free to make a double press.
+    bool movePending_ = false;
+    QPoint dragStart_;
+    QRect dragGeometry_;
+    WheelAccumulator wheel_;
 
     NoteBitmaps noteBitmaps_{};
     bool windowCreated_ = false;

@@ -1,7 +1,31 @@
 #include "note/NoteEdit.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPointer>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTimer>
+#include <algorithm>
+
 #include "note/Note.h"
 #include "platform/Cp949.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+constexpr unsigned IDS_TEXT_TOO_LONG = 57377;
+
+bool IsCommandKey(const QKeyEvent* e) {
+    return (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) ==
+           Qt::ControlModifier;
+}
+
+// True while a refusal is on screen, so that a held key does not stack them up.
+bool g_limitMessageShown = false;
+
+}  // namespace
 
 CNoteEdit::CNoteEdit(CNote* note) : QPlainTextEdit(note), note_(note) {
     setFrameShape(QFrame::NoFrame);
@@ -13,6 +37,9 @@ CNoteEdit::CNoteEdit(CNote* note) : QPlainTextEdit(note), note_(note) {
     setContentsMargins(0, 0, 0, 0);
     setViewportMargins(0, 0, 0, 0);
     setBackgroundVisible(false);
+    setTabChangesFocus(false);
+    // Every change, whatever made it, ends in one check.
+    connect(document(), &QTextDocument::contentsChanged, this, &CNoteEdit::CheckChange);
 }
 
 void CNoteEdit::SetColors(const QColor& text, const QColor& background) {
@@ -26,19 +53,163 @@ void CNoteEdit::SetColors(const QColor& text, const QColor& background) {
     viewport()->setAutoFillBackground(true);
 }
 
+int CNoteEdit::BytePosition(int charPosition) const {
+    const QString text = document()->toRawText();
+    return static_cast<int>(Cp949Length(text.left(std::clamp<int>(charPosition, 0, text.size()))));
+}
+
+int CNoteEdit::CharPosition(int bytePosition) const {
+    const std::string bytes = CopyText(this);
+    const std::size_t n = std::min<std::size_t>(std::max(bytePosition, 0), bytes.size());
+    return static_cast<int>(FromCp949(std::string_view(bytes).substr(0, n), true).size());
+}
+
+bool CNoteEdit::Fits(const QString& text) const {
+    const QTextCursor cursor = textCursor();
+    const QString all = document()->toRawText();
+    const int from = cursor.selectionStart(), to = cursor.selectionEnd();
+    const std::size_t bytes =
+        Cp949Length(all.left(from)) + Cp949Length(RestrictToCp949(text)) + Cp949Length(all.mid(to));
+    return bytes <= kMaxBytes;
+}
+
+void CNoteEdit::insertFromMimeData(const QMimeData* source) {
+    // A paste or drop that cannot fit is refused before it is laid out at all: a
+    // megabyte in one line takes long to lay out, and again to take back.
+    if (source && source->hasText() && !Fits(source->text())) {
+        ReportTooLong();
+        return;
+    }
+    QPlainTextEdit::insertFromMimeData(source);
+}
+
+void CNoteEdit::CheckChange() {
+    if (correcting_) return;
+    const QString now = document()->toRawText();
+    if (now == accepted_) return;
+
+    // The changed span: what lies between the common beginning and the common end.
+    const qsizetype shorter = std::min(now.size(), accepted_.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && now[prefix] == accepted_[prefix]) ++prefix;
+    if (prefix > 0 && now[prefix - 1].isHighSurrogate()) --prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix &&
+           now[now.size() - 1 - suffix] == accepted_[accepted_.size() - 1 - suffix])
+        ++suffix;
+    if (suffix > 0 && now[now.size() - suffix].isLowSurrogate()) --suffix;
+    const QString inserted = now.mid(prefix, now.size() - prefix - suffix);
+    const QString removed = accepted_.mid(prefix, accepted_.size() - prefix - suffix);
+    const QString allowed = RestrictToCp949(inserted);
+
+    const std::size_t bytes = Cp949Length(now) - Cp949Length(inserted) + Cp949Length(allowed);
+    const bool tooLong = bytes > kMaxBytes;
+    if (tooLong || allowed != inserted) {
+        correcting_ = true;
+        QTextCursor cursor(document());
+        if (tooLong)
+            cursor.beginEditBlock();
+        else
+            cursor.joinPreviousEditBlock();  // one undo step with what brought it
+        cursor.setPosition(static_cast<int>(prefix));
+        cursor.setPosition(static_cast<int>(prefix + inserted.size()), QTextCursor::KeepAnchor);
+        cursor.insertText(tooLong ? removed : allowed);
+        cursor.endEditBlock();
+        correcting_ = false;
+    }
+    accepted_ = document()->toRawText();
+    if (tooLong) ReportTooLong();
+}
+
+void CNoteEdit::ReportTooLong() {
+    if (g_limitMessageShown) return;
+    g_limitMessageShown = true;
+    // Not from inside the document's change: the message box runs a loop of its own.
+    QTimer::singleShot(0, qApp, [] {
+        AfxMessageBox(IDS_TEXT_TOO_LONG, MB_OK | MB_ICONSTOP);
+        g_limitMessageShown = false;
+    });
+}
+
+void CNoteEdit::keyPressEvent(QKeyEvent* e) {
+    const bool command = IsCommandKey(e);
+    const bool letter = e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z;
+    if (note_ && (!e->text().isEmpty() || (command && letter))) note_->modified = 1;
+    // Only a first press runs a command; a held key and the Tab key are plain characters.
+    if (command && !e->isAutoRepeat() && note_) {
+        QPointer<CNoteEdit> self(this);
+        switch (e->key()) {
+            case Qt::Key_T:
+                note_->InsertTimeStamp();
+                e->accept();
+                return;
+            case Qt::Key_I:
+                note_->Fold();
+                e->accept();
+                return;
+            case Qt::Key_S:
+                note_->OnNetworkSend();
+                if (self) e->accept();
+                return;
+            default:
+                break;
+        }
+    }
+    QPlainTextEdit::keyPressEvent(e);
+}
+
+void CNoteEdit::inputMethodEvent(QInputMethodEvent* e) {
+    if (note_ && !e->commitString().isEmpty()) note_->modified = 1;
+    QPlainTextEdit::inputMethodEvent(e);
+}
+
+void CNoteEdit::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && note_ && note_->AnswerRing()) {
+        e->accept();
+        return;
+    }
+    QPlainTextEdit::mousePressEvent(e);
+}
+
+void CNoteEdit::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && note_ && note_->AnswerRing()) {
+        e->accept();
+        return;
+    }
+    QPlainTextEdit::mouseDoubleClickEvent(e);
+}
+
+void CNoteEdit::wheelEvent(QWheelEvent* e) {
+    // The wheel scrolls the text although no scroll bar is ever shown.
+    const int delta = wheel_.Add(e->angleDelta().y());
+    if (delta != 0) HandleWheelRoll(delta, this);
+    e->accept();
+}
+
 std::string CopyText(const CNoteEdit* edit) {
-    return edit ? ToCp949(edit->toPlainText(), true) : std::string();
+    return edit ? ToCp949(edit->document()->toRawText(), true) : std::string();
 }
 
 bool InsertText(CNoteEdit* edit, const std::string& text, int position) {
     if (!edit) return false;
     const std::string old = CopyText(edit);
+    const std::string piece = text.substr(0, text.find('\0'));
     std::string result;
     if (position < 0 || static_cast<std::size_t>(position) >= old.size()) {
-        result = old + text;
+        result = old + piece;
     } else {
-        result = old.substr(0, position) + text + old.substr(position);
+        // Never between the two bytes of one character.
+        std::size_t at = 0;
+        while (at < static_cast<std::size_t>(position)) {
+            const auto lead = static_cast<unsigned char>(old[at]);
+            const std::size_t step = lead >= 0x81 && lead <= 0xFE && at + 1 < old.size() ? 2 : 1;
+            if (at + step > static_cast<std::size_t>(position)) break;
+            at += step;
+        }
+        result = old.substr(0, at) + piece + old.substr(at);
     }
-    edit->setPlainText(FromCp949(result, true));
+    const QString shown = FromCp949(result, true);
+    if (Cp949Length(shown) > CNoteEdit::kMaxBytes) return false;
+    edit->setPlainText(shown);
     return true;
 }

@@ -1,12 +1,21 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QString>
+#include <cstddef>
 #include <string>
+
+#include "app/Wheel.h"
 
 class CNote;
 
 // The note's text: a plain-text edit without border or scroll bars whose lines wrap at
 // the right edge and which scrolls by itself as typing reaches the last line.
+//
+// It holds only what the program's files can keep: a character outside CP949 becomes
+// "?" as soon as it arrives, and a change that would take the text past kMaxBytes of
+// CP949 is taken back and reported (57377), whether it came from typing, pasting,
+// dropping or undoing.
 class CNoteEdit : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -14,13 +23,39 @@ public:
     // Text colour and background of the note's colour.
     void SetColors(const QColor& text, const QColor& background);
 
+    // The most a note holds: its length field in the desktop state file is 16 bits.
+    static constexpr std::size_t kMaxBytes = 65535;
+
+    // Byte position in the CP949 text (CR LF line breaks) of a character position of
+    // the control, and back.
+    int BytePosition(int charPosition) const;
+    int CharPosition(int bytePosition) const;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void insertFromMimeData(const QMimeData* source) override;
+
 private:
+    // True when replacing the selection by text keeps the note within kMaxBytes.
+    bool Fits(const QString& text) const;
+    void CheckChange();
+    void ReportTooLong();
+
     CNote* note_;
+    QString accepted_;  // the raw text as last accepted
+    bool correcting_ = false;
+    WheelAccumulator wheel_;
 };
 
 // The whole text as the program's files and wire carry it: CP949 bytes with CR LF
 // line breaks, no terminating zero.
 std::string CopyText(const CNoteEdit* edit);
-// Inserts CP949 text at byte position of the text (-1: at the end) by replacing the
-// whole text. Returns false (and leaves the control unchanged) when it cannot.
+// Inserts CP949 text (up to its first zero byte) at byte position of the text (-1: at
+// the end; a position inside a double-byte character goes to that character's start)
+// by replacing the whole text. Returns false and leaves the control unchanged when the
+// result would not fit a note (more than CNoteEdit::kMaxBytes).
 bool InsertText(CNoteEdit* edit, const std::string& text, int position);

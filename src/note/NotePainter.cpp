@@ -92,6 +92,23 @@ void PaintRingPicture(QPainter& p, int R, int ringBlink) {
     p.drawImage(QRect(QPoint(R - 53, 3), PictureSize(182)), img);
 }
 
+void PaintButtonFrame(QPainter& p, const QRect& rect, ButtonLook look) {
+    if (look == ButtonLook::None) return;
+    const int left = rect.left(), top = rect.top();
+    const int right = rect.left() + rect.width(), bottom = rect.top() + rect.height();
+    const QColor lit = look == ButtonLook::Raised ? QColor(Qt::white) : QColor(Qt::black);
+    const QColor shade = look == ButtonLook::Raised ? QColor(Qt::black) : QColor(Qt::white);
+    DrawPolyline(p, {{right, top}, {left, top}, {left, bottom}}, lit);
+    DrawPolyline(p, {{left, bottom}, {right, bottom}, {right, top}}, shade);
+}
+
+void InvertMenuIcon(QPainter& p) {
+    const QPainter::CompositionMode old = p.compositionMode();
+    p.setCompositionMode(QPainter::RasterOp_NotDestination);
+    p.fillRect(QRect(0, 0, 18, 18), Qt::black);
+    p.setCompositionMode(old);
+}
+
 QImage RenderNote(int R, int H, const QColor& body, int alarmState, bool folded) {
     QImage image(folded ? QSize(40, 14) : QSize(R, H), QImage::Format_RGB32);
     image.fill(Qt::magenta);  // anything left unpainted shows up in tests

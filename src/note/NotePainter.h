@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 
 class QPainter;
 
@@ -23,6 +24,15 @@ void PaintNoteFrame(QPainter& p, int R, int H, int alarmState);
 void PaintFoldedNote(QPainter& p, const QColor& body);
 // The ringing picture (182 when ringBlink is 1, else 183) at (R - 53, 3).
 void PaintRingPicture(QPainter& p, int R, int ringBlink);
+
+// Frames on a title-strip button: none, raised (pointer over it) or pressed (held
+// down). rect is the button's hit rectangle (right and bottom excluded); the frame runs
+// along its edges (right, top) -> (left, top) -> (left, bottom) and
+// (left, bottom) -> (right, bottom) -> (right, top).
+enum class ButtonLook { None, Raised, Pressed };
+void PaintButtonFrame(QPainter& p, const QRect& rect, ButtonLook look);
+// The menu icon's area (0, 0)-(18, 18) with every pixel replaced by its inverse.
+void InvertMenuIcon(QPainter& p);
 
 // A whole note as an image (for tests and benchmarks): background, then frame.
 QImage RenderNote(int R, int H, const QColor& body, int alarmState, bool folded);

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include "platform/FontDialog.h"
 #include "platform/ModalLoop.h"
 #include "res/Strings.h"
 
@@ -162,6 +163,15 @@ public:
         if (path) *path = FinishChosenPath(request, files.first());
         return true;
     }
+
+    bool ChooseFont(QWidget* owner, LogFont* font, std::uint32_t* color) override {
+        if (!font || !color) return false;
+        CFontDialog dialog(*font, *color, owner);
+        if (RunModal(&dialog, owner) != QDialog::Accepted) return false;
+        *font = dialog.ChosenFont();
+        *color = dialog.ChosenColor();
+        return true;
+    }
 };
 
 ModalServices* g_services = nullptr;
@@ -235,7 +245,21 @@ bool ScriptedModalServices::ChooseFileName(QWidget*, const FileChooserRequest& r
     return true;
 }
 
+bool ModalServices::ChooseFont(QWidget*, LogFont*, std::uint32_t*) { return false; }
+
+bool ScriptedModalServices::ChooseFont(QWidget*, LogFont* font, std::uint32_t* color) {
+    if (!font || !color) return false;
+    fontRequests_.append({*font, *color});
+    if (fonts_.isEmpty()) return false;
+    const FontAnswer answer = fonts_.takeFirst();
+    *font = answer.font;
+    *color = answer.color;
+    return true;
+}
+
 void ScriptedModalServices::Clear() {
+    fonts_.clear();
+    fontRequests_.clear();
     answers_.clear();
     files_.clear();
     messages_.clear();

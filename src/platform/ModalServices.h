@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/LogFont.h"
 #include "platform/Messages.h"
 
 class QWidget;
@@ -46,6 +47,9 @@ public:
     // Runs an open or save chooser; on OK fills path and returns true.
     virtual bool ChooseFileName(QWidget* owner, const FileChooserRequest& request,
                                 QString* path) = 0;
+    // Runs the font dialog starting from *font and *color (0x00BBGGRR); on OK fills
+    // both and returns true. Services that offer no font dialog answer cancel.
+    virtual bool ChooseFont(QWidget* owner, LogFont* font, std::uint32_t* color);
 };
 
 // The services in use: the Qt ones unless a test installed others.
@@ -68,9 +72,19 @@ public:
     void QueueAnswer(int answer) { answers_.append(answer); }
     // An empty path answers the chooser with cancel.
     void QueueFile(const QString& path) { files_.append(path); }
+    // The next font dialog answers OK with these; without one queued it answers cancel.
+    void QueueFont(const LogFont& font, std::uint32_t color) { fonts_.append({font, color}); }
 
     int MessageBox(QWidget* owner, const QString& text, UINT type) override;
     bool ChooseFileName(QWidget* owner, const FileChooserRequest& request, QString* path) override;
+    bool ChooseFont(QWidget* owner, LogFont* font, std::uint32_t* color) override;
+
+    struct FontAnswer {
+        LogFont font;
+        std::uint32_t color = 0;
+    };
+    // What each font dialog started from.
+    const QList<FontAnswer>& fontRequests() const { return fontRequests_; }
 
     const QList<Asked>& messages() const { return messages_; }
     const QList<FileChooserRequest>& fileRequests() const { return fileRequests_; }
@@ -81,4 +95,6 @@ private:
     QStringList files_;
     QList<Asked> messages_;
     QList<FileChooserRequest> fileRequests_;
+    QList<FontAnswer> fonts_;
+    QList<FontAnswer> fontRequests_;
 };

@@ -159,6 +159,17 @@ TEST_F(Registry, DisabledNotesKeepTheirLookAndFocus) {
     EXPECT_EQ(note->Edit()->toPlainText(), "abc");
 }
 
+TEST_F(Registry, NoteSmallerThanTheResizeFloorKeepsItsSize) {
+    // 100 x 100 is a valid default size; the 128 x 60 floor is for the user's resizing.
+    const RECT place{10, 10, 110, 110};
+    CNote* note = frame->CreateNote(&place, -1);
+    EXPECT_EQ(note->WindowRect(), place);
+    EXPECT_EQ(note->noteRect, place);
+    note->Fold();
+    note->Unfold();
+    EXPECT_EQ(note->WindowRect(), place);
+}
+
 TEST_F(Registry, OnlyMainFrameCommandsAreTakenFromOutside) {
     EXPECT_TRUE(frame->HandlesCommand(ID_NEW_NOTE));
     EXPECT_TRUE(frame->HandlesCommand(ID_COLOR_2));

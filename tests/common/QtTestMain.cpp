@@ -14,6 +14,14 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
+// Objects ended with deleteLater during a test go before the next test starts, as they
+// would when control returns to the program's event loop.
+class FlushDeferredDeletes : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo&) override {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
 void SetDefault(const char* name, const char* value) {
     if (!getenv(name)) setenv(name, value, 1);
 }
@@ -31,5 +39,6 @@ int main(int argc, char** argv) {
     SetDefault("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1");
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    testing::UnitTest::GetInstance()->listeners().Append(new FlushDeferredDeletes);
     return RUN_ALL_TESTS();
 }

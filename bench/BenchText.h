@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// The text every measured note holds: Korean and Latin lines, about 1 KB in CP949.
+inline QString BenchNoteText() {
+    QString text;
+    const QString line =
+        QStringLiteral("오늘 할 일: 회의 자료 정리, 보고서 검토 (meeting notes) %1");
+    while (text.size() < 560) text += line.arg(text.size()) + u'\n';
+    return text;
+}

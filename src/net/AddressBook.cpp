@@ -1,0 +1,121 @@
+#include "net/AddressBook.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/SafeSave.h"
+
+bool IsNumericAddress(const std::string& text) {
+    for (char c : text) {
+        if (!((c >= '0' && c <= '9') || c == '.')) return false;
+    }
+    return true;
+}
+
+std::string CutField(const std::string& text) {
+    // Never half a double-byte character.
+    std::size_t end = 0;
+    while (end < text.size()) {
+        const std::size_t step = static_cast<unsigned char>(text[end]) >= 0x81 ? 2 : 1;
+        if (end + step > CAddressBook::kFieldLimit) break;
+        end += step;
+    }
+    return text.substr(0, std::min(end, text.size()));
+}
+
+void CAddressBook::Parse(const std::string& bytes) {
+    // Text mode: CR LF is a line end. Lines are read with a 255-byte buffer, so a longer
+    // one arrives as several.
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+        text += bytes[i];
+    }
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        std::size_t take = (end == std::string::npos ? text.size() : end + 1) - pos;
+        if (take > 254) take = 254;
+        std::string line = text.substr(pos, take);
+        pos += take;
+        if (line.empty()) continue;
+        if (line.back() == '\n') line.pop_back();
+        if (line.empty()) continue;
+        if (line.find_first_not_of(" ,") == std::string::npos) continue;
+        auto entry = std::make_unique<AddressEntry>();
+        const std::size_t comma = line.find(',');
+        if (comma == std::string::npos) {
+            entry->name = CutField(line);
+        } else {
+            entry->name = CutField(line.substr(0, comma));
+            const std::string value = line.substr(comma + 1);
+            if (IsNumericAddress(value))
+                entry->address = CutField(value);
+            else
+                entry->hostName = CutField(value);
+        }
+        entries_.push_back(std::move(entry));
+    }
+}
+
+bool CAddressBook::Load(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = file.readAll();
+    Parse(bytes.toStdString());
+    return true;
+}
+
+std::string CAddressBook::Serialize() const {
+    std::string out;
+    for (const auto& e : entries_) out += e->name + "," + e->ShownAddress() + "\r\n";
+    return out;
+}
+
+bool CAddressBook::Save(const QString& path) const {
+    return SafeSave(path, Serialize());
+}
+
+int CAddressBook::Add(const std::string& name, const std::string& address) {
+    auto entry = std::make_unique<AddressEntry>();
+    entry->name = CutField(name);
+    entry->address = CutField(address);
+    entry->hostName = CutField(address);
+    entries_.push_back(std::move(entry));
+    return Count() - 1;
+}
+
+bool CAddressBook::RemoveAt(int index) {
+    if (index < 0 || index >= Count()) return false;
+    entries_.erase(entries_.begin() + index);
+    return true;
+}
+
+AddressEntry* CAddressBook::At(int index) {
+    return index >= 0 && index < Count() ? entries_[static_cast<std::size_t>(index)].get()
+                                         : nullptr;
+}
+
+const AddressEntry* CAddressBook::At(int index) const {
+    return index >= 0 && index < Count() ? entries_[static_cast<std::size_t>(index)].get()
+                                         : nullptr;
+}
+
+std::string CAddressBook::FormatEntry(const AddressEntry& entry) {
+    std::string line = entry.name;
+    if (line.size() < 15) line.append(15 - line.size(), ' ');
+    return line + " : " + entry.ShownAddress();
+}
+
+void CAddressBook::FormatLine(int* position, std::string* out) const {
+    out->clear();
+    const AddressEntry* entry = At(*position);
+    if (!entry) {
+        *position = -1;
+        return;
+    }
+    *out = FormatEntry(*entry);
+    *position = *position + 1 < Count() ? *position + 1 : -1;
+}

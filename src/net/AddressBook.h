@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <string>
+#include <vector>
+
+// One recipient: a name and the computer to reach, as CP949 bytes of at most 99 each.
+struct AddressEntry {
+    std::string name;
+    std::string address;   // the numeric address text (for typed entries: what was typed)
+    std::string hostName;  // the computer name or address text to look up first
+
+    // What is shown and written: hostName when it is not empty, else address.
+    const std::string& ShownAddress() const { return hostName.empty() ? address : hostName; }
+};
+
+// The address book: entries in insertion (file) order, duplicates allowed, addressed by
+// position. Files are CP949 text, one "name,address" line per entry with CR LF.
+class CAddressBook {
+public:
+    static constexpr std::size_t kFieldLimit = 99;
+
+    // Appends the file's entries; false (book unchanged) when it cannot be opened.
+    bool Load(const QString& path);
+    // Writes every entry, replacing the file only once the new one is complete.
+    bool Save(const QString& path) const;
+    // Adds (name, address) with the address in both address and hostName; the position.
+    int Add(const std::string& name, const std::string& address);
+    bool RemoveAt(int index);
+    void RemoveAll() { entries_.clear(); }
+
+    // The list line of the entry at *position ("%-15s : %s", padded in bytes), then
+    // advances *position (to -1 after the last). Past the end the line is empty.
+    void FormatLine(int* position, std::string* out) const;
+    static std::string FormatEntry(const AddressEntry& entry);
+
+    int Count() const { return static_cast<int>(entries_.size()); }
+    bool IsEmpty() const { return entries_.empty(); }
+    AddressEntry* At(int index);
+    const AddressEntry* At(int index) const;
+    const std::vector<std::unique_ptr<AddressEntry>>& Entries() const { return entries_; }
+
+    // The entries one file holds, as Load reads them (bytes of the file, text mode).
+    void Parse(const std::string& bytes);
+    // The file's bytes as Save writes them.
+    std::string Serialize() const;
+
+private:
+    std::vector<std::unique_ptr<AddressEntry>> entries_;
+};
+
+// True when every character is a digit or "."; the empty text counts as numeric.
+bool IsNumericAddress(const std::string& text);
+// At most CAddressBook::kFieldLimit bytes of text.
+std::string CutField(const std::string& text);

@@ -1,0 +1,354 @@
+#include "net/NetDialogs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScreen>
+#include <QTimer>
+
+#include "app/MainFrame.h"
+#include "net/NoteSend.h"
+#include "note/Note.h"
+#include "platform/Cp949.h"
+#include "platform/MessageBox.h"
+#include "platform/ModalLoop.h"
+#include "platform/Profile.h"
+#include "platform/SystemInfo.h"
+#include "res/CommandIds.h"
+#include "res/Strings.h"
+
+namespace {
+
+constexpr int kIdcName = 1088;
+constexpr int kIdcAddress = 1072;
+constexpr int kIdcBrowse = 1116;
+constexpr int kIdcNotice = 1115;
+constexpr int kIdcList = 1092;
+constexpr int kIdcLoad = 1089;
+constexpr int kIdcSave = 1090;
+constexpr int kIdcAdd = 1093;
+constexpr int kIdcEdit = 1094;
+constexpr int kIdcDelete = 1095;
+
+void CenterOn(QWidget* dialog, const QRect& area) {
+    const QSize size = dialog->size();
+    dialog->move(area.x() + (area.width() - size.width()) / 2,
+                 area.y() + (area.height() - size.height()) / 2);
+}
+
+QRect ScreenArea() {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) return screen->geometry();
+    return QRect(0, 0, 800, 600);
+}
+
+}  // namespace
+
+// --- Dialog 227 ---
+
+CReceivedNoteDlg::CReceivedNoteDlg(QWidget* parent) : CDialog(IDD_RECEIVED_NOTE, parent) {}
+
+bool CReceivedNoteDlg::OnInitDialog() {
+    // The sender's name comes from the network: it is shown as plain text only.
+    if (auto* label = Item<QLabel>(kIdcNotice)) label->setTextFormat(Qt::PlainText);
+    SetDlgItemText(kIdcNotice, noticeText);
+    return true;
+}
+
+// --- Dialog 502 ---
+
+CRecipientDlg::CRecipientDlg(QWidget* owner, int mode)
+    : CNoteDialog(IDD_RECIPIENT, owner), mode(mode) {}
+
+bool CRecipientDlg::OnInitDialog() {
+    if (!enteredName.empty()) SetDlgItemText(kIdcName, FromCp949(enteredName));
+    if (!enteredAddress.empty()) SetDlgItemText(kIdcAddress, FromCp949(enteredAddress));
+    for (int id : {kIdcName, kIdcAddress})
+        if (auto* edit = Item<QLineEdit>(id)) edit->setMaxLength(100);
+    if (mode == 1) setWindowTitle(LoadString(57397));
+    CenterOn(this, parentWidget() ? parentWidget()->frameGeometry() : ScreenArea());
+    return true;
+}
+
+void CRecipientDlg::OnOK() {
+    enteredName = CutField(ToCp949(GetDlgItemText(kIdcName)));
+    if (enteredName.empty()) {
+        AfxMessageBox(57398, MB_OK | MB_ICONSTOP);
+        if (QWidget* w = GetDlgItem(kIdcName)) w->setFocus();
+        return;
+    }
+    enteredAddress = CutField(ToCp949(GetDlgItemText(kIdcAddress)));
+    if (enteredAddress.empty()) {
+        AfxMessageBox(57399, MB_OK | MB_ICONSTOP);
+        if (QWidget* w = GetDlgItem(kIdcAddress)) w->setFocus();
+        return;
+    }
+    const char first = enteredAddress[0];
+    if (first >= '0' && first <= '9' && !IsNumericAddress(enteredAddress)) {
+        AfxMessageBox(57354, MB_OK | MB_ICONSTOP);
+        if (QWidget* w = GetDlgItem(kIdcAddress)) w->setFocus();
+        return;
+    }
+    EndDialog(1);
+}
+
+void CRecipientDlg::OnControlClicked(int id) {
+    if (id != kIdcBrowse) return;
+    QStringList computers;
+    CAddressBook book;
+    if (!bookPath.isEmpty()) book.Load(bookPath);
+    for (const auto& e : book.Entries()) {
+        if (!e->hostName.empty() && !IsNumericAddress(e->hostName))
+            computers.append(FromCp949(e->hostName));
+    }
+    const QString chosen = PickComputer(this, computers);
+    // A cancelled choice leaves the field as it was.
+    if (!chosen.isEmpty()) SetDlgItemText(kIdcAddress, chosen.toLower());
+}
+
+// --- Dialog 503 ---
+
+CSendProgressDlg::CSendProgressDlg(QWidget* parent) : CNoteDialog(IDD_SEND_PROGRESS, parent) {}
+
+CSendProgressDlg::~CSendProgressDlg() {
+    SendOutcome() = -1;
+}
+
+bool CSendProgressDlg::OnInitDialog() {
+    const QList<QLabel*> labels = findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    if (!labels.isEmpty()) {
+        labels.first()->setTextFormat(Qt::PlainText);
+        labels.first()->setText(progressText);
+    }
+    return true;
+}
+
+void CSendProgressDlg::OnCancel() {
+    SendOutcome() = -1;
+    hide();
+}
+
+// --- Dialog 501 ---
+
+CSendDlg::CSendDlg(CNote* note) : CNoteDialog(IDD_NETWORK_SEND, nullptr), note(note) {
+    recipientList = Item<QListWidget>(kIdcList);
+}
+
+int CSendDlg::DoModal() {
+    const int result = CNoteDialog::DoModal();
+    OnClosed();
+    return result;
+}
+
+bool CSendDlg::OnInitDialog() {
+    if (!ownAddress.isEmpty()) setWindowTitle(windowTitle() + " (" + ownAddress + ")");
+    CMainFrame* frame = note ? note->mainFrame : nullptr;
+    if (frame) LoadListFile(frame->addressFilePath);
+    if (frame) frame->EnableNotes(false);
+    CenterOn(this, ScreenArea());
+    return true;
+}
+
+void CSendDlg::OnClosed() {
+    CMainFrame* frame = note ? note->mainFrame : nullptr;
+    if (!frame) return;
+    book.Save(frame->addressFilePath);
+    frame->ReloadAddressLookup();
+    frame->EnableNotes(true);
+}
+
+void CSendDlg::LoadListFile(const QString& path) {
+    if (!book.IsEmpty()) {
+        book.RemoveAll();
+        recipientList->clear();
+    }
+    if (!book.Load(path)) return;
+    int position = 0;
+    std::string line;
+    while (position >= 0) {
+        book.FormatLine(&position, &line);
+        if (!line.empty()) recipientList->addItem(FromCp949(line));
+    }
+    if (recipientList->count() > 0) recipientList->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+}
+
+void CSendDlg::OnControlClicked(int id) {
+    switch (id) {
+        case kIdcAdd:
+            OnAdd();
+            break;
+        case kIdcEdit:
+            OnEdit();
+            break;
+        case kIdcDelete:
+            OnDelete();
+            break;
+        case kIdcLoad:
+            OnLoad();
+            break;
+        case kIdcSave:
+            OnSave();
+            break;
+        default:
+            break;
+    }
+}
+
+void CSendDlg::OnAdd() {
+    CRecipientDlg dialog(this, 0);
+    if (note && note->mainFrame) dialog.bookPath = note->mainFrame->addressFilePath;
+    if (dialog.DoModal() == 1) {
+        const int at = book.Add(dialog.enteredName, dialog.enteredAddress);
+        if (const AddressEntry* entry = book.At(at)) {
+            recipientList->addItem(FromCp949(CAddressBook::FormatEntry(*entry)));
+            recipientList->setCurrentRow(recipientList->count() - 1, QItemSelectionModel::NoUpdate);
+        }
+    }
+    recipientList->setFocus();
+}
+
+void CSendDlg::OnEdit() {
+    if (recipientList->count() == 0) return;
+    const int i = recipientList->currentRow();
+    AddressEntry* entry = book.At(i);
+    if (!entry) return;
+    CRecipientDlg dialog(this, 1);
+    if (note && note->mainFrame) dialog.bookPath = note->mainFrame->addressFilePath;
+    dialog.enteredName = entry->name;
+    dialog.enteredAddress = entry->ShownAddress();
+    if (dialog.DoModal() == 1) {
+        entry = book.At(i);
+        if (entry) {
+            entry->name = CutField(dialog.enteredName);
+            entry->address = CutField(dialog.enteredAddress);
+            entry->hostName = CutField(dialog.enteredAddress);
+            recipientList->insertItem(i, FromCp949(CAddressBook::FormatEntry(*entry)));
+            delete recipientList->takeItem(i + 1);
+            recipientList->setCurrentRow(i, QItemSelectionModel::NoUpdate);
+        }
+    }
+    recipientList->setFocus();
+}
+
+void CSendDlg::OnDelete() {
+    if (recipientList->count() == 0) return;
+    const int i = recipientList->currentRow();
+    if (!book.At(i)) return;
+    if (AfxMessageBox(57402, MB_OKCANCEL | MB_ICONQUESTION) == IDOK) {
+        const int last = recipientList->count() - 1;
+        if (i != 0 && i == last) recipientList->setCurrentRow(i - 1, QItemSelectionModel::NoUpdate);
+        if (QListWidgetItem* item = recipientList->takeItem(i)) {
+            delete item;
+            book.RemoveAt(i);
+        }
+    }
+    recipientList->setFocus();
+}
+
+bool CSendDlg::ReadWorkFolder() {
+    workFolder = GetProfileString("ZEL Path", "WORK", QString(), 260);
+    if (workFolder.isEmpty()) return false;
+    if (!workFolder.endsWith('/')) workFolder += '/';
+    QDir::setCurrent(workFolder);
+    return true;
+}
+
+void CSendDlg::OnLoad() {
+    if (!ReadWorkFolder()) return;
+    FileChooserRequest request;
+    request.open = true;
+    request.filter = LoadString(57403);
+    request.defaultExtension = "uip";
+    request.initialFolder = workFolder;
+    request.initialName = "*.uip";
+    QString path;
+    bool chosen;
+    {
+        ModalDepthGuard depth;
+        chosen = Modal().ChooseFileName(this, request, &path);
+    }
+    if (chosen) {
+        if (CMainFrame* frame = note ? note->mainFrame : nullptr) book.Save(frame->addressFilePath);
+        LoadListFile(path);
+    }
+    recipientList->setFocus();
+}
+
+void CSendDlg::OnSave() {
+    ReadWorkFolder();
+    FileChooserRequest request;
+    request.open = false;
+    request.filter = LoadString(57403);
+    request.defaultExtension = "uip";
+    request.initialFolder = workFolder.isEmpty() ? QDir::currentPath() : workFolder;
+    request.initialName = "*.uip";
+    QString path;
+    bool chosen;
+    {
+        ModalDepthGuard depth;
+        chosen = Modal().ChooseFileName(this, request, &path);
+    }
+    if (chosen) book.Save(path);
+}
+
+void CSendDlg::OnOK() {
+    if (recipientList->count() == 0) return;
+    if (recipientList->selectedItems().isEmpty()) {
+        AfxMessageBox(57404, MB_OK | MB_ICONSTOP);
+        recipientList->setFocus();
+        return;
+    }
+    int sent = 0;
+    QPointer<CSendDlg> self(this);
+    for (int j = 0; j < recipientList->count(); ++j) {
+        QListWidgetItem* item = recipientList->item(j);
+        if (!item->isSelected()) continue;
+        const AddressEntry* entry = book.At(j);
+        if (!entry) break;
+        const AddressEntry copy = *entry;
+        const int ok = SendToEntry(copy.name, copy.address, copy.hostName);
+        if (!self) return;
+        item = recipientList->item(j);
+        if (item) item->setSelected(ok == 1);
+        sent += ok == 1 ? 1 : 0;
+    }
+    if (sent > 0)
+        MessageBoxText(LoadString(57405).replace("%d", QString::number(sent)), MB_OK, this);
+    recipientList->setFocus();
+}
+
+int CSendDlg::SendToEntry(const std::string& name, const std::string& address,
+                          const std::string& hostName) {
+    QPointer<CNote> sending = note;
+    if (!sending || !sending->ConnectToRecipient(name, address, hostName)) return 0;
+    SendOutcome() = 1;
+    std::uint32_t deadline = GetTickCount() + 3000;
+    bool deadlineSet = true;
+    BlockInput(this, true);
+    std::unique_ptr<CSendProgressDlg> progress;
+    // Wakes the wait when the progress window is due.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(3000);
+    while (SendOutcome() == 1) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (SendOutcome() != 1) break;
+        if (!sending || ModalLoopsEnding()) {
+            SendOutcome() = -1;
+            break;
+        }
+        if (deadlineSet && static_cast<std::int32_t>(GetTickCount() - deadline) >= 0) {
+            progress = std::make_unique<CSendProgressDlg>(this);
+            progress->progressText = FormatString1(57406, FromCp949(name));
+            progress->show();
+            deadlineSet = false;
+        }
+    }
+    const int outcome = SendOutcome();
+    if (outcome == -1 && sending && sending->sendSocket != -1) sending->CloseSendSocket();
+    progress.reset();
+    BlockInput(this, false);
+    return outcome == 0 ? 1 : 0;
+}

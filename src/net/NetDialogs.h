@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <string>
+
+#include "net/AddressBook.h"
+#include "settings/NoteDialog.h"
+
+class CNote;
+class QListWidget;
+
+// Dialog 227: who sent the note just received; "주소 등록" (1, default) offers to register
+// the sender. A plain dialog: it does not count as a modal window.
+class CReceivedNoteDlg : public CDialog {
+    Q_OBJECT
+public:
+    explicit CReceivedNoteDlg(QWidget* parent = nullptr);
+    QString noticeText;
+
+protected:
+    bool OnInitDialog() override;
+};
+
+// Dialog 502: a recipient's name and computer (name or dotted address), in add (0) or
+// edit (1) mode. The texts are CP949 bytes of at most 99.
+class CRecipientDlg : public CNoteDialog {
+    Q_OBJECT
+public:
+    CRecipientDlg(QWidget* owner, int mode);
+    std::string enteredName;
+    std::string enteredAddress;
+    int mode = 0;
+    // The address file whose computers the picker offers.
+    QString bookPath;
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override;
+    void OnControlClicked(int id) override;
+};
+
+// Dialog 503, modeless: shown while a transfer takes 3 s or more; cancel (or closing it)
+// ends the transfer as not sent.
+class CSendProgressDlg : public CNoteDialog {
+    Q_OBJECT
+public:
+    explicit CSendProgressDlg(QWidget* parent = nullptr);
+    ~CSendProgressDlg() override;
+    QString progressText;
+
+protected:
+    bool OnInitDialog() override;
+    void OnCancel() override;
+};
+
+// Dialog 501: the address book as a list; sends the note to every selected line.
+class CSendDlg : public CNoteDialog {
+    Q_OBJECT
+public:
+    explicit CSendDlg(CNote* note);
+    int DoModal() override;
+
+    // Sends the note to one entry: 1 when it got there.
+    int SendToEntry(const std::string& name, const std::string& address,
+                    const std::string& hostName);
+    void LoadListFile(const QString& path);
+
+    QPointer<CNote> note;
+    CAddressBook book;
+    QString workFolder;
+    QString ownAddress;
+    QListWidget* recipientList = nullptr;
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override;  // "전송"
+    void OnControlClicked(int id) override;
+
+private:
+    void OnAdd();
+    void OnEdit();
+    void OnDelete();
+    void OnLoad();
+    void OnSave();
+    bool ReadWorkFolder();
+    void OnClosed();
+};
+
+// The recipient editor's "...": computers announced on the local network and those of
+// the address book; the chosen one's name, in lower case. Empty when cancelled.
+QString PickComputer(QWidget* owner, const QStringList& bookComputers);

@@ -1,0 +1,209 @@
+// The note menu and the commands a note carries out.
+#include "note/NoteMenu.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QPointer>
+#include <QTextCursor>
+#include <memory>
+
+#include "alarm/AlarmTime.h"
+#include "app/MainFrame.h"
+#include "note/ColorMenu.h"
+#include "note/Note.h"
+#include "note/NoteEdit.h"
+#include "platform/Cp949.h"
+#include "platform/Menu.h"
+#include "platform/MessageBox.h"
+#include "platform/ModalServices.h"
+#include "res/CommandIds.h"
+#include "res/Strings.h"
+#include "settings/NoteDialog.h"
+
+namespace {
+
+constexpr unsigned IDS_COLOR_SUBMENU = 57375;
+constexpr unsigned IDS_TIME_STAMP = 57376;
+constexpr unsigned IDS_TEXT_TOO_LONG = 57377;
+constexpr int kColorSubmenuPosition = 6;
+
+bool ClipboardHasText() {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    return data && data->hasText() && !data->text().isEmpty();
+}
+
+void GreyItems(const CNote* note, QMenu* menu) {
+    for (QAction* action : menu->actions()) {
+        if (action->menu()) {
+            GreyItems(note, action->menu());
+            continue;
+        }
+        if (action->isSeparator()) continue;
+        const unsigned id = action->data().toUInt();
+        switch (id) {
+            case ID_SET_ALARM:
+            case ID_CANCEL_ALARM:
+            case ID_DISCARD_NOTE:
+            case ID_NETWORK_SEND:
+            case ID_PASTE:
+            case ID_COPY:
+            case ID_CUT:
+                action->setEnabled(!note->IsMenuItemGreyed(id));
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+QString FormatTimeStamp(std::time_t time) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    QString label;
+    SplitLocalTime(false, year, month, day, hour, minute, second, label, time, true);
+    const QByteArray format = LoadString(IDS_TIME_STAMP).toUtf8();
+    return QString::asprintf(format.constData(), year + 1900, month, day,
+                             label.toUtf8().constData(), hour, minute);
+}
+
+void CNote::MapNoteCommands() {
+    auto enabled = [this](unsigned id) { return [this, id] { return !IsMenuItemGreyed(id); }; };
+    MapCommand(ID_SELECT_ALL, [this] {
+        if (edit) edit->selectAll();
+    });
+    MapCommand(ID_FONT, [this] { ChooseNoteFont(); });
+    MapCommand(ID_INSERT_TIME, [this] { InsertTimeStamp(); });
+    MapCommand(
+        ID_CUT,
+        [this] {
+            if (edit) edit->cut();
+        },
+        enabled(ID_CUT));
+    MapCommand(
+        ID_COPY,
+        [this] {
+            if (edit) edit->copy();
+        },
+        enabled(ID_COPY));
+    MapCommand(
+        ID_PASTE,
+        [this] {
+            if (edit) edit->paste();
+        },
+        enabled(ID_PASTE));
+    MapCommand(
+        ID_DISCARD_NOTE, [this] { Discard(); }, enabled(ID_DISCARD_NOTE));
+    MapCommand(ID_FOLD, [this] { Fold(); });
+    MapCommand(
+        ID_NETWORK_SEND, [this] { OnNetworkSend(); }, enabled(ID_NETWORK_SEND));
+    MapCommand(ID_NOTE_NEW_FROM_BUTTON, [this] {
+        if (mainFrame) mainFrame->CreateNote(nullptr, -1);
+    });
+}
+
+bool CNote::HandlesCommand(UINT id) const {
+    if (id >= ID_COLOR_0 && id <= ID_COLOR_3) return true;
+    return CCmdTarget::HandlesCommand(id);
+}
+
+bool CNote::OnCommand(UINT id) {
+    if (id >= ID_COLOR_0 && id <= ID_COLOR_3) {
+        ChangeColor(static_cast<int>(id - ID_COLOR_0));
+        return true;
+    }
+    return CCmdTarget::OnCommand(id);
+}
+
+bool CNote::IsMenuItemGreyed(unsigned id) const {
+    const int dialogOpen = mainFrame ? mainFrame->noteDialogOpen : 0;
+    switch (id) {
+        case ID_SET_ALARM:
+            return alarmState != AlarmNone;
+        case ID_CANCEL_ALARM:
+            return alarmState != AlarmSet;
+        case ID_DISCARD_NOTE:
+            return dialogOpen == 1;
+        case ID_NETWORK_SEND:
+            return dialogOpen == 1 || !mainFrame || mainFrame->networkReady == 0;
+        case ID_PASTE:
+            return !ClipboardHasText();
+        case ID_COPY:
+        case ID_CUT:
+            return !edit || !edit->textCursor().hasSelection();
+        default:
+            return false;
+    }
+}
+
+void CNote::InitNoteMenu(QMenu* menu) const {
+    if (menu) GreyItems(this, menu);
+}
+
+void CNote::ShowNoteMenu() {
+    QPointer<CNote> self(this);
+    menuIconInverted_ = true;
+    repaint(QRect(0, 0, 18, 18));
+
+    std::unique_ptr<QMenu> menu = LoadPopupMenu(IDR_NOTE_MENU, 0, this);
+    if (menu) {
+        auto colors = std::make_unique<CColorMenu>(this);
+        colors->setTitle(LoadString(IDS_COLOR_SUBMENU));
+        colorSubmenu = colors.get();
+        const QList<QAction*> items = menu->actions();
+        menu->insertMenu(
+            items.size() > kColorSubmenuPosition ? items[kColorSubmenuPosition] : nullptr,
+            colors.get());
+        InitNoteMenu(menu.get());
+        // A note that goes while its menu is open takes the menu with it.
+        QMenu* shown = menu.get();
+        QObject::connect(this, &QObject::destroyed, shown, [shown] { shown->hide(); });
+        TrackPopupMenu(menu.get(), mapToGlobal(QPoint(0, 18)));
+        colors.reset();
+        menu.reset();
+    }
+    if (!self) return;
+    colorSubmenu = nullptr;
+    menuIconInverted_ = false;
+    repaint(QRect(0, 0, 18, 18));
+}
+
+void CNote::ChangeColor(int index) {
+    if (index < 0 || index > 3) return;
+    SetColorIndex(index);
+    repaint();
+}
+
+void CNote::ChooseNoteFont() {
+    QPointer<CNote> self(this);
+    LogFont font = logFont;
+    std::uint32_t color = textColor;
+    bool chosen = false;
+    {
+        ModalDepthGuard depth;
+        chosen = Modal().ChooseFont(nullptr, &font, &color);
+    }
+    if (!self || !chosen) return;
+    textColor = color;
+    logFont = font;
+    ApplyFont();
+    ApplyColors();
+    if (edit) edit->update();
+}
+
+void CNote::InsertTimeStamp() {
+    if (!edit) return;
+    const std::string stamp = ToCp949(FormatTimeStamp(std::time(nullptr)));
+    // In front of the selection, which stays as it is.
+    const int at = edit->BytePosition(edit->textCursor().selectionStart());
+    if (!InsertText(edit, stamp, at)) {
+        AfxMessageBox(IDS_TEXT_TOO_LONG, MB_OK | MB_ICONSTOP);
+        return;
+    }
+    QTextCursor cursor = edit->textCursor();
+    cursor.setPosition(edit->CharPosition(at + static_cast<int>(stamp.size())));
+    edit->setTextCursor(cursor);
+    edit->ensureCursorVisible();
+}

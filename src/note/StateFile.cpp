@@ -1,0 +1,205 @@
+#include "note/StateFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+#include "app/MainFrame.h"
+#include "note/Note.h"
+#include "note/NoteEdit.h"
+#include "platform/Bytes.h"
+#include "platform/Cp949.h"
+#include "platform/MessageBox.h"
+#include "platform/SafeSave.h"
+#include "platform/SystemInfo.h"
+
+namespace {
+constexpr UINT IDS_STATE_FILE_SHORT = 57360;
+constexpr UINT IDS_STATE_NOT_SAVED = 57361;
+constexpr UINT IDS_STATE_DAMAGED = 57374;
+}  // namespace
+
+std::int32_t SizeSum(const RECT& r) {
+    // Wraps like the 32-bit sum the file was checked with.
+    const std::uint32_t w =
+        static_cast<std::uint32_t>(r.right) - static_cast<std::uint32_t>(r.left);
+    const std::uint32_t h =
+        static_cast<std::uint32_t>(r.bottom) - static_cast<std::uint32_t>(r.top);
+    return static_cast<std::int32_t>(w + h);
+}
+
+std::string StorableText(std::string_view text) {
+    if (text.size() <= kMaxStoredText) return std::string(text);
+    return CutCp949(text, kMaxStoredText);
+}
+
+RECT StorableRect(const RECT& r) {
+    const std::int32_t sum = SizeSum(r);
+    if (sum >= 0 && sum <= 65535 &&
+        static_cast<std::int64_t>(r.right) - r.left + static_cast<std::int64_t>(r.bottom) - r.top ==
+            sum)
+        return r;
+    std::int64_t w = std::max<std::int64_t>(0, static_cast<std::int64_t>(r.right) - r.left);
+    std::int64_t h = std::max<std::int64_t>(0, static_cast<std::int64_t>(r.bottom) - r.top);
+    if (w + h > 65535) {
+        h = std::min<std::int64_t>(h, 32767);
+        w = std::min<std::int64_t>(w, 65535 - h);
+    }
+    // The far sides must stay within 32 bits as well.
+    w = std::min<std::int64_t>(w, INT32_MAX - static_cast<std::int64_t>(r.left));
+    h = std::min<std::int64_t>(h, INT32_MAX - static_cast<std::int64_t>(r.top));
+    return RECT{r.left, r.top, static_cast<std::int32_t>(r.left + w),
+                static_cast<std::int32_t>(r.top + h)};
+}
+
+void AppendNoteRecord(std::string* out, const NoteRecord& note) {
+    const RECT rect = StorableRect(note.rect);
+    const std::string text = StorableText(note.text);
+    ByteWriter w(out);
+    w.I32(rect.left);
+    w.I32(rect.top);
+    w.I32(rect.right);
+    w.I32(rect.bottom);
+    w.I32(note.colorIndex);
+    w.U16(static_cast<std::uint16_t>(SizeSum(rect)));
+    w.U32(note.textColor);
+    w.U16(note.alarmState);
+    w.I32(note.alarmTime);
+    w.U16(note.folded);
+    w.Font(note.font);
+    w.U16(static_cast<std::uint16_t>(text.size()));
+    w.Bytes(text);
+}
+
+std::string SerializeStateFile(std::int32_t mainLeft, std::int32_t mainTop,
+                               const std::vector<NoteRecord>& notes) {
+    const std::size_t count = std::min(notes.size(), kMaxStoredNotes);
+    std::string out;
+    std::size_t size = kStateHeaderSize;
+    for (std::size_t i = 0; i < count; ++i) size += kNoteRecordFixedSize + notes[i].text.size();
+    out.reserve(size);
+    ByteWriter w(&out);
+    w.U16(static_cast<std::uint16_t>(mainLeft));
+    w.U16(static_cast<std::uint16_t>(mainTop));
+    w.U16(static_cast<std::uint16_t>(count));
+    for (std::size_t i = 0; i < count; ++i) AppendNoteRecord(&out, notes[i]);
+    return out;
+}
+
+StateFileContents ParseStateFile(std::string_view bytes) {
+    StateFileContents result;
+    ByteReader r(bytes);
+    std::uint16_t count = 0;
+    if (!r.Skip(4) || !r.U16(&count)) {
+        result.status = StateFileContents::TooShort;
+        return result;
+    }
+    result.notes.reserve(std::min<std::size_t>(count, r.Remaining() / kNoteRecordFixedSize));
+    for (unsigned i = 0; i < count; ++i) {
+        NoteRecord note;
+        std::uint16_t sizeCheck = 0;
+        std::uint16_t length = 0;
+        // The fields up to the fold state, then the check, then the font and the length.
+        if (!(r.I32(&note.rect.left) && r.I32(&note.rect.top) && r.I32(&note.rect.right) &&
+              r.I32(&note.rect.bottom) && r.I32(&note.colorIndex) && r.U16(&sizeCheck) &&
+              r.U32(&note.textColor) && r.U16(&note.alarmState) && r.I32(&note.alarmTime) &&
+              r.U16(&note.folded))) {
+            result.status = StateFileContents::Ended;
+            return result;
+        }
+        if (static_cast<std::int32_t>(sizeCheck) != SizeSum(note.rect)) {
+            result.status = StateFileContents::Damaged;
+            return result;
+        }
+        if (!r.Font(&note.font) || !r.U16(&length)) {
+            result.status = StateFileContents::Ended;
+            return result;
+        }
+        note.text = std::string(r.UpTo(length));
+        result.notes.push_back(std::move(note));
+    }
+    return result;
+}
+
+// --- The main frame's side: notes to and from the file ---
+
+namespace {
+
+// Puts a stored text into a note. Lone CR or LF bytes come back as CR LF, so a full
+// stored text may grow past what a note holds: then it keeps as much as fits.
+void PutStoredText(CNoteEdit* edit, std::string text) {
+    while (!InsertText(edit, text, -1) && !text.empty()) {
+        const std::size_t shown = Cp949Length(FromCp949(text, true));
+        const std::size_t over = shown > CNoteEdit::kMaxBytes ? shown - CNoteEdit::kMaxBytes : 1;
+        text = CutCp949(text, text.size() > over ? text.size() - over : 0);
+    }
+}
+
+}  // namespace
+
+BOOL CMainFrame::WriteStateFile(const QString& path) {
+    std::vector<NoteRecord> records;
+    records.reserve(static_cast<std::size_t>(allNotes.size()));
+    for (const CNote* note : allNotes) {
+        NoteRecord r;
+        r.rect = note->noteRect;  // the unfolded rectangle, also of a folded note
+        r.colorIndex = note->colorIndex;
+        r.textColor = note->textColor;
+        r.alarmState = static_cast<std::uint16_t>(note->alarmState);
+        r.alarmTime = note->alarmTime;
+        r.folded = static_cast<std::uint16_t>(note->folded);
+        r.font = note->logFont;
+        r.text = CopyText(note->Edit());
+        records.push_back(std::move(r));
+    }
+    // The main window is an invisible point in the middle of the screen.
+    const QSize screen = PrimaryScreenSize();
+    const std::string bytes = SerializeStateFile(screen.width() / 2, screen.height() / 2, records);
+    if (!SafeSave(path, bytes)) {
+        AfxMessageBox(IDS_STATE_NOT_SAVED, MB_OK | MB_ICONSTOP);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CMainFrame::ReadStateFile(const QString& path) {
+    const QFileInfo info(path);
+    if (info.exists() && info.isFile() && info.size() < qint64(kStateHeaderSize)) {
+        AfxMessageBox(IDS_STATE_FILE_SHORT, MB_OK | MB_ICONSTOP, path);
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const StateFileContents contents =
+        ParseStateFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (contents.status == StateFileContents::TooShort) {
+        // Shortened since it was looked at.
+        AfxMessageBox(IDS_STATE_FILE_SHORT, MB_OK | MB_ICONSTOP, path);
+        return;
+    }
+    for (const NoteRecord& r : contents.notes) {
+        auto* note = new CNote(this, noteBitmaps);
+        note->noteRect = r.rect;
+        note->colorIndex = r.colorIndex;
+        note->textColor = r.textColor;
+        note->alarmTime = r.alarmTime;
+        note->folded = r.folded != 0 ? 1 : 0;
+        note->logFont = r.font;
+        // Folds a folded note and shows or hides it as the notes are.
+        note->CreateNoteWindow();
+        if (note->folded) note->Fold();
+        PutStoredText(note->Edit(), r.text);
+        note->modified = 0;
+        if (r.alarmState != AlarmNone) {
+            // A note stored while ringing rings again at the first check once its time is due.
+            note->alarmState = AlarmSet;
+            AddAlarmNote(note);
+            note->update();
+        }
+        allNotes.append(note);
+    }
+    if (contents.status == StateFileContents::Damaged)
+        AfxMessageBox(IDS_STATE_DAMAGED, MB_OK | MB_ICONSTOP);
+}

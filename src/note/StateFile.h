@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/LogFont.h"
+#include "platform/Rect.h"
+
+// The desktop state file "duduzoz.dsk" and bundles: a 6-byte header (the main window's
+// left and top, the number of notes) and one record per note, little-endian, no padding.
+
+// One note as stored: 96 bytes and the text.
+struct NoteRecord {
+    RECT rect;                    // the unfolded note
+    std::int32_t colorIndex = 0;  // kept as read, also outside 0 to 3
+    std::uint32_t textColor = 0;  // 0x00BBGGRR
+    std::uint16_t alarmState = 0;
+    std::int32_t alarmTime = 0;
+    std::uint16_t folded = 0;
+    LogFont font;
+    std::string text;  // CP949, CR LF, no zero
+
+    bool operator==(const NoteRecord&) const = default;
+};
+
+inline constexpr std::size_t kNoteRecordFixedSize = 96;
+inline constexpr std::size_t kStateHeaderSize = 6;
+inline constexpr std::size_t kMaxStoredText = 65535;
+inline constexpr std::size_t kMaxStoredNotes = 65535;
+
+// (right - left) + (bottom - top) in 32-bit arithmetic, as the reader compares it.
+std::int32_t SizeSum(const RECT& rect);
+
+// What a record can hold of a note. A text longer than 65,535 bytes keeps its first
+// 65,535 (never half a character). A rectangle whose width plus height lies outside 0 to
+// 65,535 keeps its top-left corner, with a negative side made 0 and the sides shortened
+// until the sum fits. Everything the format holds passes unchanged.
+std::string StorableText(std::string_view text);
+RECT StorableRect(const RECT& rect);
+
+// One record's bytes, of what the record can hold.
+void AppendNoteRecord(std::string* out, const NoteRecord& note);
+// The whole file: header and at most 65,535 records.
+std::string SerializeStateFile(std::int32_t mainLeft, std::int32_t mainTop,
+                               const std::vector<NoteRecord>& notes);
+
+struct StateFileContents {
+    enum Status {
+        Complete,  // every record counted was read
+        TooShort,  // fewer than 6 bytes: message 57360, nothing loaded
+        Ended,     // the file ended inside a record's fixed part: the rest is lost silently
+        Damaged,   // a record's size check failed: message 57374, the rest is ignored
+    };
+    Status status = Complete;
+    std::vector<NoteRecord> notes;  // the notes read before the file stopped
+};
+
+// Reads the file's bytes and never past their end. A text cut short by the end of the
+// file is taken as far as it goes.
+StateFileContents ParseStateFile(std::string_view bytes);

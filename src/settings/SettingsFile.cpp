@@ -1,0 +1,102 @@
+#include "settings/SettingsFile.h"
+
+#include <QFile>
+
+#include "app/MainFrame.h"
+#include "platform/Bytes.h"
+#include "platform/Cp949.h"
+#include "platform/SafeSave.h"
+#include "platform/SystemInfo.h"
+
+namespace {
+
+void PutString(ByteWriter& w, std::string_view text, std::size_t buffer) {
+    // Up to the first zero, as the reader would take it; the zero must fit the buffer.
+    const std::size_t zero = text.find('\0');
+    const std::string kept = CutCp949(text.substr(0, zero), buffer - 1);
+    w.U32(static_cast<std::uint32_t>(kept.size() + 1));
+    w.Bytes(kept);
+    w.U8(0);
+}
+
+bool GetString(ByteReader& r, std::size_t buffer, std::string* text) {
+    std::uint32_t count = 0;
+    if (!r.U32(&count) || count > buffer || r.Remaining() < count) return false;
+    const std::string_view bytes = r.UpTo(count);
+    *text = std::string(bytes.substr(0, bytes.find('\0')));
+    return true;
+}
+
+bool SizeInBounds(std::int32_t v) {
+    return v >= 100 && v <= 600;
+}
+
+}  // namespace
+
+std::string SerializeSettings(const NoteSettings& s, const std::string& addressPathCp949) {
+    std::string out;
+    ByteWriter w(&out);
+    w.I32(s.fixedColor);
+    w.I32(s.rotateColors);
+    w.U32(s.textColor);
+    w.U32(s.textColor);
+    w.I32(s.skipAlarmDiscardConfirm);
+    w.I32(s.snoozeAmount);
+    w.I32(s.soundsOn);
+    w.Font(s.defaultFont);
+    PutString(w, s.alarmSound, kSettingsStringBuffer);
+    PutString(w, s.newNoteSound, kSettingsStringBuffer);
+    PutString(w, s.discardSound, kSettingsStringBuffer);
+    PutString(w, s.userName, kSettingsStringBuffer);
+    PutString(w, addressPathCp949, kSettingsPathBuffer);
+    w.I32(s.noteWidth);
+    w.I32(s.noteHeight);
+    w.I32(s.notesShown);
+    w.I32(s.managerByDefault);
+    return out;
+}
+
+bool ParseSettings(std::string_view bytes, NoteSettings* settings,
+                   const std::string& loginNameCp949) {
+    NoteSettings s = *settings;
+    ByteReader r(bytes);
+    std::uint32_t firstColor = 0;
+    std::string addressPath;
+    const bool ok = r.I32(&s.fixedColor) && r.I32(&s.rotateColors) && r.U32(&firstColor) &&
+                    r.U32(&s.textColor) && r.I32(&s.skipAlarmDiscardConfirm) && r.Skip(4) &&
+                    r.I32(&s.soundsOn) && r.Font(&s.defaultFont) &&
+                    GetString(r, kSettingsStringBuffer, &s.alarmSound) &&
+                    GetString(r, kSettingsStringBuffer, &s.newNoteSound) &&
+                    GetString(r, kSettingsStringBuffer, &s.discardSound) &&
+                    GetString(r, kSettingsStringBuffer, &s.userName) &&
+                    GetString(r, kSettingsPathBuffer, &addressPath) && r.I32(&s.noteWidth) &&
+                    r.I32(&s.noteHeight) && r.I32(&s.notesShown) && r.I32(&s.managerByDefault);
+    if (!ok) return false;
+    if (s.userName.empty() || s.userName.find(' ') != std::string::npos)
+        s.userName = loginNameCp949;
+    if (!SizeInBounds(s.noteWidth) || !SizeInBounds(s.noteHeight)) {
+        s.noteWidth = 240;
+        s.noteHeight = 210;
+    }
+    *settings = s;
+    return true;
+}
+
+BOOL CMainFrame::ReadSettings(const QString& path) {
+    settings.noteWidth = 240;
+    settings.noteHeight = 210;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return FALSE;
+    // Nothing the reader accepts is longer than this; a longer file is read only so far.
+    constexpr qint64 kLongest = 88 + 4 * (4 + kSettingsStringBuffer) + 4 + kSettingsPathBuffer + 16;
+    const QByteArray bytes = file.read(kLongest);
+    const bool ok = ParseSettings(std::string_view(bytes.constData(), bytes.size()), &settings,
+                                  ToCp949(LoginName(255)));
+    return ok ? TRUE : FALSE;
+}
+
+BOOL CMainFrame::WriteSettings() {
+    // A settings file that cannot be written is passed over in silence.
+    const std::string bytes = SerializeSettings(settings, ToCp949(addressFilePath));
+    return SafeSave(settingsFilePath, bytes) ? TRUE : FALSE;
+}

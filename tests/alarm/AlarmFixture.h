@@ -1,0 +1,176 @@
+#pragma once
+
+// A main frame with its notes on the offscreen platform, a clock the test sets, a
+// recording sound player and message boxes that the test answers. The alarm notice runs
+// its own loop, as the real one does, so a test can act while it is open.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <memory>
+
+#include "alarm/AlarmTime.h"
+#include "app/MainFrame.h"
+#include "note/Note.h"
+#include "note/NoteEdit.h"
+#include "platform/ModalServices.h"
+#include "platform/Sound.h"
+#include "res/CommandIds.h"
+#include "res/Strings.h"
+
+namespace alarmtest {
+
+inline std::time_t g_now = 0;
+inline std::time_t FakeNow() {
+    return g_now;
+}
+
+// Calendar seconds of a local time in Seoul (UTC+9, no daylight-saving time).
+inline std::int32_t Seoul(int year, int month, int day, int hour, int minute, int second = 0) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    return static_cast<std::int32_t>(timegm(&t) - 9 * 3600);
+}
+
+class RecordingSounds : public SoundPlayer {
+public:
+    void Play(const QString& path) override { played.append(path); }
+    void Stop() override { ++stops; }
+    int Rings() const {
+        int n = 0;
+        for (const QString& p : played) n += p.endsWith("/bigring.wav") ? 1 : 0;
+        return n;
+    }
+    QStringList played;
+    int stops = 0;
+};
+
+// Questions are answered from a queue (Yes when it is empty); the alarm notice waits in
+// a loop of its own until the test closes it, unless autoCloseNotices is set.
+class TestModal : public ModalServices {
+public:
+    struct Box {
+        QEventLoop* loop = nullptr;
+        bool closed = false;
+    };
+    int MessageBox(QWidget*, const QString& text, UINT type) override {
+        asked.append(text);
+        types.append(type);
+        if (text != LoadString(57500)) return answers.isEmpty() ? IDYES : answers.takeFirst();
+        ++notices;
+        if (autoCloseNotices) return IDOK;
+        QEventLoop loop;
+        Box box{&loop};
+        open.append(&box);
+        const int depth = static_cast<int>(open.size());
+        if (onNotice) QTimer::singleShot(0, qApp, [this, depth] { onNotice(depth); });
+        loop.exec();
+        open.removeOne(&box);
+        return IDOK;
+    }
+    bool ChooseFileName(QWidget*, const FileChooserRequest&, QString*) override { return false; }
+    // Closes the topmost notice not yet closed.
+    void CloseTop() {
+        for (auto it = open.rbegin(); it != open.rend(); ++it) {
+            if ((*it)->closed) continue;
+            (*it)->closed = true;
+            (*it)->loop->quit();
+            return;
+        }
+    }
+    int OpenNotices() const {
+        int n = 0;
+        for (const Box* b : open) n += b->closed ? 0 : 1;
+        return n;
+    }
+
+    QStringList asked;
+    QList<UINT> types;
+    QList<int> answers;
+    int notices = 0;
+    bool autoCloseNotices = true;
+    std::function<void(int depth)> onNotice;
+    QList<Box*> open;
+};
+
+class AlarmFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "Asia/Seoul", 1);
+        tzset();
+        g_now = Seoul(2006, 3, 15, 10, 0);
+        SetAlarmClock(&FakeNow);
+        SetSoundPlayer(&sounds);
+        SetModalServices(&modal);
+        frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame->Create());
+        // The test runs the checks itself.
+        frame->KillTimer(TIMER_CLOCK);
+        ASSERT_FALSE(frame->allNotes.isEmpty());
+    }
+    void TearDown() override {
+        frame->DestroyAllNotes(true);
+        frame.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetModalServices(nullptr);
+        SetSoundPlayer(nullptr);
+        SetAlarmClock(nullptr);
+    }
+
+    CNote* NewNote(const QString& text = QString()) {
+        CNote* note = frame->CreateNote(nullptr, 0);
+        note->Edit()->setPlainText(text);
+        return note;
+    }
+    void Arm(CNote* note, std::int32_t time) {
+        note->alarmTime = time;
+        note->SetAlarmState(AlarmSet);
+        frame->AddAlarmNote(note);
+    }
+    // A note that rings: armed a minute ago and announced.
+    CNote* RingingNote(const QString& text = QString()) {
+        CNote* note = NewNote(text);
+        Arm(note, static_cast<std::int32_t>(g_now - 60));
+        frame->CheckAlarms();
+        EXPECT_EQ(note->alarmState, AlarmRinging);
+        return note;
+    }
+
+    RecordingSounds sounds;
+    TestModal modal;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+template <class T>
+T* VisibleDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<T*>(w); d && d->isVisible()) return d;
+    return nullptr;
+}
+
+// Runs action on the dialog of type T as soon as it is up (inside its modal run).
+template <class T>
+void WhenShown(std::function<void(T*)> action) {
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, qApp, [timer, action] {
+        if (T* dialog = VisibleDialog<T>()) {
+            timer->stop();
+            timer->deleteLater();
+            action(dialog);
+        }
+    });
+    timer->start();
+}
+
+}  // namespace alarmtest

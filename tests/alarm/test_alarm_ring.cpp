@@ -1,0 +1,422 @@
+// Alarms of notes: setting, the check of timer 2, notices, the ring queue, answers.
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "AlarmFixture.h"
+#include "alarm/AlarmDialogs.h"
+#include "alarm/AlarmRing.h"
+#include "note/DiscardQuestion.h"
+#include "platform/ModalLoop.h"
+#include "settings/NoteDialog.h"
+
+namespace {
+
+using namespace alarmtest;
+
+using AlarmRing = AlarmFixture;
+
+const QString kNotice = QStringLiteral("알람이 울리고 있습니다.");
+
+void ClickOk(CDialog* dialog) {
+    dialog->Item<QPushButton>(1)->click();
+}
+
+TEST_F(AlarmRing, RingsAtTheFirstCheckAfterTheAlarmSecondAndOnlyOnce) {
+    CNote* note = frame->allNotes.first();
+    Arm(note, Seoul(2006, 3, 15, 10, 5));
+    g_now = Seoul(2006, 3, 15, 10, 5, 0);
+    frame->OnTimer(TIMER_CLOCK);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(modal.notices, 0);
+    EXPECT_EQ(note->alarmState, AlarmSet);
+
+    g_now += 1;
+    frame->OnTimer(TIMER_CLOCK);
+    EXPECT_EQ(modal.notices, 0) << "the timer posts the check, it does not run it";
+    QCoreApplication::processEvents();
+    ASSERT_EQ(modal.notices, 1);
+    EXPECT_EQ(modal.types.last(), MB_OK);  // only OK, no icon
+    EXPECT_EQ(note->alarmState, AlarmRinging);
+    EXPECT_EQ(frame->ringQueue, QList<CNote*>{note});
+    EXPECT_TRUE(frame->alarmNotes.isEmpty());
+    EXPECT_EQ(frame->ringSoundsLeft, 5);
+    EXPECT_TRUE(frame->IsTimerRunning(TIMER_RING));
+
+    g_now += 5;
+    frame->CheckAlarms();
+    EXPECT_EQ(modal.notices, 1);
+}
+
+TEST_F(AlarmRing, ClockJumpsNeitherRingTwiceNorLoseTheAlarm) {
+    CNote* note = frame->allNotes.first();
+    Arm(note, Seoul(2006, 3, 15, 10, 30));
+    g_now = Seoul(2006, 3, 15, 9, 0);  // set back
+    frame->CheckAlarms();
+    EXPECT_EQ(modal.notices, 0);
+    g_now = Seoul(2006, 3, 16, 13, 0);  // woke from a long suspend
+    frame->CheckAlarms();
+    EXPECT_EQ(modal.notices, 1);
+    g_now = Seoul(2006, 3, 15, 10, 0);  // and back again
+    frame->CheckAlarms();
+    g_now = Seoul(2006, 3, 16, 14, 0);
+    frame->CheckAlarms();
+    EXPECT_EQ(modal.notices, 1);
+    EXPECT_EQ(note->alarmState, AlarmRinging);
+}
+
+TEST_F(AlarmRing, TwoDueNotesEachGetANoticeAndRingInTheOrderTheNoticesClosed) {
+    CNote* first = frame->allNotes.first();
+    CNote* second = NewNote();
+    Arm(first, g_now - 10);
+    Arm(second, g_now - 10);
+    modal.autoCloseNotices = false;
+    bool checked = false;
+    modal.onNotice = [&](int depth) {
+        if (depth == 1) {
+            // The next tick comes while the first notice is still open.
+            frame->OnTimer(TIMER_CLOCK);
+            return;
+        }
+        // Both notes wait in neither list, so a further check finds nothing.
+        EXPECT_EQ(first->alarmState, AlarmNone);
+        EXPECT_EQ(second->alarmState, AlarmNone);
+        EXPECT_TRUE(frame->alarmNotes.isEmpty());
+        EXPECT_TRUE(frame->ringQueue.isEmpty());
+        frame->CheckAlarms();
+        EXPECT_EQ(modal.notices, 2);
+        checked = true;
+        modal.CloseTop();
+        QTimer::singleShot(0, qApp, [&] { modal.CloseTop(); });
+    };
+    frame->OnTimer(TIMER_CLOCK);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->ringQueue.size() == 2; }, 5000));
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(modal.notices, 2);
+    EXPECT_EQ(frame->ringQueue, (QList<CNote*>{second, first}));
+    EXPECT_EQ(first->alarmState, AlarmRinging);
+    EXPECT_EQ(second->alarmState, AlarmRinging);
+}
+
+TEST_F(AlarmRing, NotesDiscardedWhileANoticeIsOpenAreNeitherRungNorVisited) {
+    QPointer<CNote> noticed = frame->allNotes.first();
+    QPointer<CNote> waiting = NewNote();
+    CNote* third = NewNote();
+    Arm(noticed, g_now - 30);
+    Arm(waiting, g_now - 20);
+    Arm(third, g_now - 10);
+    modal.autoCloseNotices = false;
+    modal.onNotice = [&](int) {
+        if (modal.notices == 1) {
+            noticed->DestroyNote();
+            waiting->DestroyNote();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        modal.CloseTop();
+    };
+    frame->CheckAlarms();
+    EXPECT_TRUE(noticed.isNull());
+    EXPECT_TRUE(waiting.isNull());
+    EXPECT_EQ(modal.notices, 2);  // the third note's
+    EXPECT_EQ(frame->ringQueue, QList<CNote*>{third});
+    EXPECT_TRUE(frame->alarmNotes.isEmpty());
+}
+
+TEST_F(AlarmRing, AnAlarmSetAnewWhileItsNoticeIsOpenStands) {
+    CNote* note = frame->allNotes.first();
+    Arm(note, g_now - 10);
+    modal.autoCloseNotices = false;
+    modal.onNotice = [&](int) {
+        Arm(note, g_now + 600);
+        modal.CloseTop();
+    };
+    frame->CheckAlarms();
+    EXPECT_EQ(note->alarmState, AlarmSet);
+    EXPECT_EQ(frame->alarmNotes, QList<CNote*>{note});
+    EXPECT_TRUE(frame->ringQueue.isEmpty());
+    EXPECT_FALSE(frame->IsTimerRunning(TIMER_RING));
+}
+
+TEST_F(AlarmRing, AFoldedNoteUnfoldsWhenItStartsRinging) {
+    CNote* note = frame->allNotes.first();
+    note->Fold();
+    Arm(note, g_now - 1);
+    EXPECT_TRUE(note->IsFolded());
+    frame->CheckAlarms();
+    EXPECT_FALSE(note->IsFolded());
+    EXPECT_EQ(note->size(), QSize(note->noteRect.Width(), note->noteRect.Height()));
+}
+
+TEST_F(AlarmRing, TicksBlinkEveryRingingNoteAndPlayTheSoundFiveTimes) {
+    ringPhase = 0;
+    CNote* note = RingingNote();
+    const int blink = note->ringBlink;
+    frame->RingTick();
+    EXPECT_EQ(note->ringBlink, 1 - blink);
+    EXPECT_EQ(sounds.Rings(), 0);  // the sound comes on the ticks of phase 1
+    frame->RingTick();
+    EXPECT_EQ(sounds.Rings(), 1);
+    for (int i = 0; i < 18; ++i) frame->RingTick();
+    EXPECT_EQ(sounds.Rings(), 5);
+    EXPECT_EQ(frame->ringSoundsLeft, 0);
+    // The blinking goes on until the ring is answered.
+    const int now = note->ringBlink;
+    frame->RingTick();
+    EXPECT_EQ(note->ringBlink, 1 - now);
+    EXPECT_TRUE(frame->IsTimerRunning(TIMER_RING));
+}
+
+TEST_F(AlarmRing, AnsweringOneOfTwoSilencesTheRestButTheOtherKeepsBlinking) {
+    ringPhase = 0;
+    CNote* answered = RingingNote();
+    CNote* other = RingingNote();
+    frame->RingTick();
+    frame->RingTick();
+    ASSERT_EQ(sounds.Rings(), 1);
+
+    WhenShown<CAlarmRingDlg>([](CAlarmRingDlg* d) { QTest::keyClick(d, Qt::Key_Escape); });
+    EXPECT_TRUE(answered->AnswerRing());
+    EXPECT_EQ(answered->alarmState, AlarmNone);
+    EXPECT_EQ(frame->ringQueue, QList<CNote*>{other});
+    EXPECT_EQ(frame->ringSoundsLeft, 0);
+    EXPECT_GE(sounds.stops, 1);
+    EXPECT_TRUE(frame->IsTimerRunning(TIMER_RING));
+    const int blink = other->ringBlink;
+    for (int i = 0; i < 6; ++i) frame->RingTick();
+    EXPECT_EQ(sounds.Rings(), 1);
+    EXPECT_EQ(other->ringBlink, blink);  // six flips
+    frame->RingTick();
+    EXPECT_EQ(other->ringBlink, 1 - blink);
+    // The other one, cleared, empties the queue and stops the ring timer.
+    other->ClearAlarm();
+    EXPECT_TRUE(frame->ringQueue.isEmpty());
+    EXPECT_FALSE(frame->IsTimerRunning(TIMER_RING));
+    // A note that is not ringing takes no answer.
+    EXPECT_FALSE(answered->AnswerRing());
+}
+
+TEST_F(AlarmRing, EscapeOrOkWithoutChoiceStopsTheRingAndShowsTheNoteWithoutAlarm) {
+    const std::function<void(CAlarmRingDlg*)> answers[] = {
+        [](CAlarmRingDlg* d) { QTest::keyClick(d, Qt::Key_Escape); },
+        [](CAlarmRingDlg* d) { ClickOk(d); },
+    };
+    for (const auto& answer : answers) {
+        CNote* note = RingingNote("text");
+        bool centred = false;
+        WhenShown<CAlarmRingDlg>([&](CAlarmRingDlg* d) {
+            EXPECT_FALSE(d->Item<QRadioButton>(1013)->isChecked());
+            EXPECT_FALSE(d->Item<QRadioButton>(1015)->isChecked());
+            EXPECT_EQ(d->Item<QLineEdit>(1020)->text(), "3");
+            EXPECT_EQ(d->Item<QComboBox>(1021)->currentText(), "분");
+            EXPECT_EQ(g_modalDepth, -1);
+            EXPECT_TRUE(IsInputBlocked(note));
+            const QRect a = note->frameGeometry();
+            centred = d->pos() == QPoint(a.x() + (a.width() - d->width()) / 2,
+                                         a.y() + (a.height() - d->height()) / 2);
+            answer(d);
+        });
+        EXPECT_TRUE(note->AnswerRing());
+        EXPECT_TRUE(centred);
+        EXPECT_EQ(note->alarmState, AlarmNone);
+        EXPECT_FALSE(frame->alarmNotes.contains(note));
+        EXPECT_FALSE(frame->ringQueue.contains(note));
+        EXPECT_FALSE(IsInputBlocked(note));
+        EXPECT_EQ(g_modalDepth, 0);
+        EXPECT_TRUE(note->isVisible());
+    }
+}
+
+TEST_F(AlarmRing, SnoozeSetsTheAlarmFromTheMomentOfAnswering) {
+    const struct {
+        int unit;
+        std::int32_t seconds;
+    } cases[] = {{0, 180}, {1, 3 * 3600}, {2, 3 * 86400}, {7, 180}};
+    for (const auto& c : cases) {
+        frame->settings.snoozeUnit = c.unit;
+        CNote* note = RingingNote();
+        g_now += 7;  // the answer comes a little later
+        bool focusChecks = false;
+        WhenShown<CAlarmRingDlg>([&](CAlarmRingDlg* d) {
+            // Going to the amount chooses the snooze.
+            QApplication::setActiveWindow(d);
+            d->Item<QLineEdit>(1020)->setFocus();
+            QCoreApplication::processEvents();
+            focusChecks = d->Item<QRadioButton>(1013)->isChecked();
+            d->Item<QRadioButton>(1013)->setChecked(true);
+            ClickOk(d);
+        });
+        EXPECT_TRUE(note->AnswerRing());
+        EXPECT_TRUE(focusChecks) << c.unit;
+        EXPECT_EQ(note->alarmState, AlarmSet) << c.unit;
+        EXPECT_EQ(note->alarmTime, g_now + c.seconds) << c.unit;
+        EXPECT_EQ(frame->alarmNotes.last(), note);
+        EXPECT_FALSE(frame->ringQueue.contains(note));
+    }
+}
+
+TEST_F(AlarmRing, ASnoozePastTheLastStorableMomentOrNotANumberKeepsTheDialogOpen) {
+    frame->settings.snoozeUnit = 2;
+    CNote* note = RingingNote();
+    int stillOpen = 0;
+    WhenShown<CAlarmRingDlg>([&](CAlarmRingDlg* d) {
+        d->Item<QRadioButton>(1013)->setChecked(true);
+        for (const char* amount : {"30000", "x3"}) {
+            d->Item<QLineEdit>(1020)->setText(amount);
+            ClickOk(d);
+            stillOpen += d->isVisible() ? 1 : 0;
+        }
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    EXPECT_TRUE(note->AnswerRing());
+    EXPECT_EQ(stillOpen, 2);
+    ASSERT_EQ(modal.asked.size(), 3);
+    EXPECT_TRUE(modal.asked[1].contains("2038")) << modal.asked[1].toStdString();
+    EXPECT_EQ(modal.asked[2], "정수를 입력하십시오.");
+    EXPECT_EQ(note->alarmState, AlarmNone);
+    EXPECT_FALSE(frame->alarmNotes.contains(note));
+}
+
+TEST_F(AlarmRing, ClearingTheSecondOfTwoRingingNotesLeavesTheFirstRinging) {
+    CNote* first = RingingNote();
+    CNote* second = RingingNote();
+    EXPECT_TRUE(second->ClearAlarm());
+    EXPECT_EQ(frame->ringQueue, QList<CNote*>{first});
+    EXPECT_EQ(second->alarmState, AlarmNone);
+    EXPECT_TRUE(frame->IsTimerRunning(TIMER_RING));
+    EXPECT_EQ(first->alarmState, AlarmRinging);
+}
+
+TEST_F(AlarmRing, AlarmCommandsAreGreyedByState) {
+    CNote* note = frame->allNotes.first();
+    const struct {
+        int state;
+        bool set, cancel;
+    } cases[] = {{AlarmNone, true, false}, {AlarmSet, false, true}, {AlarmRinging, false, false}};
+    for (const auto& c : cases) {
+        note->alarmState = c.state;
+        EXPECT_EQ(note->IsCommandEnabled(ID_SET_ALARM), c.set) << c.state;
+        EXPECT_EQ(note->IsCommandEnabled(ID_CANCEL_ALARM), c.cancel) << c.state;
+    }
+    note->alarmState = AlarmNone;
+}
+
+TEST_F(AlarmRing, CancellingAsksAndNoKeepsTheAlarm) {
+    CNote* note = frame->allNotes.first();
+    Arm(note, g_now + 3600);
+    modal.answers = {IDNO, IDYES};
+    note->OnAlarmButton();
+    ASSERT_EQ(modal.asked.size(), 1);
+    EXPECT_EQ(modal.asked[0], "알람설정을 취소 하시겠습니까?");
+    EXPECT_EQ(modal.types[0], MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(note->alarmState, AlarmSet);
+    EXPECT_EQ(frame->alarmNotes, QList<CNote*>{note});
+    EXPECT_TRUE(note->OnCommand(ID_CANCEL_ALARM));
+    EXPECT_EQ(note->alarmState, AlarmNone);
+    EXPECT_TRUE(frame->alarmNotes.isEmpty());
+    EXPECT_FALSE(IsInputBlocked(note));
+    EXPECT_EQ(g_modalDepth, 0);
+}
+
+TEST_F(AlarmRing, TheSettingDialogProposesHalfAnHourLaterAndAcceptsOnlyALaterMinute) {
+    CNote* note = frame->allNotes.first();
+    g_now = Seoul(2006, 3, 15, 10, 7, 20);
+    bool looked = false;
+    WhenShown<CAlarmSetDlg>([&](CAlarmSetDlg* d) {
+        auto* years = d->Item<QComboBox>(1068);
+        EXPECT_EQ(years->count(), 96);
+        EXPECT_EQ(years->itemText(0), "2004");
+        EXPECT_EQ(years->itemText(95), "2099");
+        EXPECT_EQ(years->currentText(), "2006");
+        EXPECT_EQ(d->GetDlgItemText(1069), "3");
+        EXPECT_EQ(d->GetDlgItemText(1070), "15");
+        EXPECT_EQ(d->GetDlgItemText(1065), "10");
+        EXPECT_EQ(d->GetDlgItemText(1066), "37");  // not one of the list's
+        EXPECT_EQ(d->Item<QComboBox>(1066)->count(), 12);
+        EXPECT_EQ(d->Item<QComboBox>(1067)->count(), 2);
+        EXPECT_TRUE(d->Item<QComboBox>(1067)->isHidden());
+        EXPECT_TRUE(d->Item<QRadioButton>(1105)->isChecked());
+        const QRect a = note->frameGeometry();
+        EXPECT_EQ(d->pos(), QPoint(a.x() + (a.width() - d->width()) / 2,
+                                   a.y() + (a.height() - d->height()) / 2));
+        EXPECT_EQ(g_modalDepth, -2);
+        EXPECT_EQ(frame->noteDialogOpen, 1);
+        EXPECT_TRUE(IsInputBlocked(note));
+        // Bad minutes, then the current minute, then a later one after noon.
+        auto* minute = d->Item<QComboBox>(1066);
+        for (const char* text : {"ab", "60", "-1"}) {
+            minute->setEditText(text);
+            ClickOk(d);
+        }
+        minute->setEditText("7");
+        ClickOk(d);
+        EXPECT_TRUE(d->isVisible());
+        d->Item<QRadioButton>(1106)->click();
+        d->Item<QComboBox>(1065)->setCurrentIndex(11);  // 12 오후
+        ClickOk(d);
+        looked = true;
+    });
+    note->OnAlarmButton();
+    EXPECT_TRUE(looked);
+    const QString badMinute = LoadString(57345), notLater = LoadString(57346);
+    EXPECT_EQ(modal.asked, (QStringList{badMinute, badMinute, badMinute, notLater}));
+    EXPECT_EQ(modal.types.last(), MB_OK | MB_ICONSTOP);
+    EXPECT_EQ(note->alarmState, AlarmSet);
+    EXPECT_EQ(note->alarmTime, Seoul(2006, 3, 15, 12, 7));
+    EXPECT_EQ(frame->alarmNotes, QList<CNote*>{note});
+    EXPECT_EQ(g_modalDepth, 0);
+    EXPECT_EQ(frame->noteDialogOpen, 0);
+    EXPECT_FALSE(IsInputBlocked(note));
+}
+
+TEST_F(AlarmRing, CancellingTheSettingDialogLeavesNoAlarm) {
+    CNote* note = frame->allNotes.first();
+    WhenShown<CAlarmSetDlg>([](CAlarmSetDlg* d) { d->Item<QPushButton>(2)->click(); });
+    EXPECT_TRUE(note->OnCommand(ID_SET_ALARM));
+    EXPECT_EQ(note->alarmState, AlarmNone);
+    EXPECT_TRUE(frame->alarmNotes.isEmpty());
+    EXPECT_EQ(g_modalDepth, 0);
+}
+
+TEST_F(AlarmRing, DiscardingFromTheAnswerAsksAsForANoteWithoutAlarm) {
+    for (int answer : {IDNO, IDYES}) {
+        QPointer<CNote> note = RingingNote("hello");
+        modal.asked.clear();
+        modal.answers = {answer};
+        WhenShown<CAlarmRingDlg>([](CAlarmRingDlg* d) {
+            d->Item<QRadioButton>(1015)->setChecked(true);
+            ClickOk(d);
+        });
+        EXPECT_TRUE(note->AnswerRing());
+        EXPECT_EQ(modal.asked, QStringList{LoadString(57379)});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (answer == IDNO) {
+            ASSERT_FALSE(note.isNull());
+            EXPECT_EQ(note->alarmState, AlarmNone);
+            EXPECT_TRUE(frame->allNotes.contains(note.data()));
+        } else {
+            EXPECT_TRUE(note.isNull());
+        }
+        EXPECT_TRUE(frame->ringQueue.isEmpty());
+        EXPECT_TRUE(frame->alarmNotes.isEmpty());
+    }
+}
+
+TEST(DiscardQuestionTable, AllEightRows) {
+    const struct {
+        bool text;
+        int state, skip;
+        unsigned question;
+    } rows[] = {
+        {true, AlarmSet, 0, 57380},  {true, AlarmSet, 1, 0},      {true, AlarmRinging, 0, 0},
+        {true, AlarmNone, 1, 57379}, {false, AlarmSet, 0, 57381}, {false, AlarmSet, 5, 0},
+        {false, AlarmRinging, 0, 0}, {false, AlarmNone, 0, 0},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(DiscardQuestion(r.text, r.state, r.skip), r.question)
+            << r.text << " " << r.state << " " << r.skip;
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// The real program keeps its notes across runs: the session's end saves them, and a run
+// killed in the middle of a save leaves the previous desktop to the next start.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+#include <csignal>
+
+#include "DesktopSession.h"
+
+namespace {
+
+using e2e::DesktopSession;
+using e2e::Program;
+using e2e::WindowInfo;
+
+std::vector<QRect> NotePlaces(const DesktopSession& s, const Program& p) {
+    std::vector<QRect> places;
+    // Untitled windows (X shows the program's name then), but not the 26 x 26 stand-in
+    // of the tray icon.
+    for (const WindowInfo& w : s.WindowsOf(p)) {
+        const bool untitled = w.title.isEmpty() || w.title == "duduzoz";
+        if (!w.overrideRedirect && untitled && w.geometry.size() != QSize(26, 26))
+            places.push_back(w.geometry);
+    }
+    std::sort(places.begin(), places.end(), [](const QRect& a, const QRect& b) {
+        return std::pair(a.x(), a.y()) < std::pair(b.x(), b.y());
+    });
+    return places;
+}
+
+QByteArray Read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+class Persistence : public ::testing::Test {
+protected:
+    Program& Start(std::size_t notes) {
+        Program& p = session.StartProgram();
+        EXPECT_TRUE(session.WaitForCommandSocket(20000)) << p.Stderr().constData();
+        EXPECT_TRUE(session.WaitUntil([&] { return NotePlaces(session, p).size() == notes; }))
+            << NotePlaces(session, p).size();
+        return p;
+    }
+    // New notes through the command socket, as the tray menu's "새 쪽지" makes them.
+    void AddNotes(const Program& p, std::size_t count) {
+        const std::size_t before = NotePlaces(session, p).size();
+        for (std::size_t i = 0; i < count; ++i) ASSERT_TRUE(session.SendCommand(32866));
+        ASSERT_TRUE(
+            session.WaitUntil([&] { return NotePlaces(session, p).size() == before + count; }));
+    }
+    QString StateFile() const { return session.UserFolder() + "/duduzoz.dsk"; }
+    QString SettingsFile() const { return session.UserFolder() + "/duduzoz.env"; }
+
+    DesktopSession session;
+};
+
+TEST_F(Persistence, SigtermSavesBothFilesAndTheNotesComeBackInTheirPlaces) {
+    ASSERT_TRUE(session.Start());
+    Program& first = Start(1);
+    AddNotes(first, 2);
+    const std::vector<QRect> places = NotePlaces(session, first);
+    first.Terminate();
+    ASSERT_EQ(first.WaitForExit(10000), 0) << first.Stderr().constData();
+
+    const QByteArray state = Read(StateFile());
+    ASSERT_EQ(state.size(), 6 + 3 * 96);  // three empty notes
+    EXPECT_EQ(state.mid(4, 2), QByteArray("\x03\x00", 2));
+    EXPECT_GT(Read(SettingsFile()).size(), 88);
+    // Nothing half-written is left beside them.
+    EXPECT_EQ(QDir(session.UserFolder()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"duduzoz.dsk", "duduzoz.env"}));
+
+    Program& second = Start(3);
+    EXPECT_EQ(NotePlaces(session, second), places);
+    ASSERT_TRUE(session.SendCommand(32779));
+    EXPECT_EQ(second.WaitForExit(10000), 0);
+    EXPECT_EQ(Read(StateFile()), state);
+}
+
+TEST_F(Persistence, ARunKilledInTheMiddleOfASaveLeavesThePreviousDesktop) {
+    ASSERT_TRUE(session.Start());
+    Program& first = Start(1);
+    AddNotes(first, 2);
+    const std::vector<QRect> places = NotePlaces(session, first);
+    ASSERT_TRUE(session.SendCommand(32779));
+    ASSERT_EQ(first.WaitForExit(10000), 0);
+    const QByteArray previous = Read(StateFile());
+    ASSERT_EQ(previous.size(), 6 + 3 * 96);
+
+    Program& second = Start(3);
+    AddNotes(second, 3);
+    // No file of the program may grow past 400 bytes: the six-note save (582 bytes) is
+    // killed by SIGXFSZ part-way through its writing.
+    const rlimit noCore{0, 0};
+    const rlimit small{400, 400};
+    ASSERT_EQ(prlimit(static_cast<pid_t>(second.Pid()), RLIMIT_CORE, &noCore, nullptr), 0);
+    ASSERT_EQ(prlimit(static_cast<pid_t>(second.Pid()), RLIMIT_FSIZE, &small, nullptr), 0);
+    second.Terminate();
+    ASSERT_EQ(second.WaitForExit(10000), 128 + SIGXFSZ) << second.Stderr().constData();
+
+    // It died inside the save: the new file stopped at the limit, the old one is whole.
+    const QStringList temporaries =
+        QDir(session.UserFolder()).entryList({".duduzoz.dsk.*"}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(temporaries.size(), 1);
+    EXPECT_EQ(QFileInfo(session.UserFolder() + "/" + temporaries[0]).size(), 400);
+    EXPECT_EQ(Read(StateFile()), previous);
+
+    Program& third = Start(3);
+    EXPECT_EQ(NotePlaces(session, third), places);
+    ASSERT_TRUE(session.SendCommand(32779));
+    EXPECT_EQ(third.WaitForExit(10000), 0);
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "net/AddressBook.h"
+#include "platform/Cp949.h"
+
+namespace {
+
+std::string K(const char* utf8) {
+    return ToCp949(QString::fromUtf8(utf8));
+}
+
+}  // namespace
+
+TEST(AddressBook, LinesOfTheFile) {
+    const std::string hong = K("홍길동");
+    const struct {
+        std::string line;
+        int entries;
+        std::string name, address, hostName;
+    } cases[] = {
+        {hong + ",192.168.0.5", 1, hong, "192.168.0.5", ""},
+        {hong + ",mypc", 1, hong, "", "mypc"},
+        {"nocomma", 1, "nocomma", "", ""},
+        {"  , ,, ", 0, "", "", ""},
+        {"", 0, "", "", ""},
+        {hong + ", 192.168.0.5", 1, hong, "", " 192.168.0.5"},
+        {"kim,lee,10.0.0.1", 1, "kim", "", "lee,10.0.0.1"},
+    };
+    for (const auto& c : cases) {
+        CAddressBook book;
+        book.Parse(c.line + "\r\n");
+        ASSERT_EQ(book.Count(), c.entries) << c.line;
+        if (c.entries == 0) continue;
+        EXPECT_EQ(book.At(0)->name, c.name);
+        EXPECT_EQ(book.At(0)->address, c.address);
+        EXPECT_EQ(book.At(0)->hostName, c.hostName);
+    }
+}
+
+TEST(AddressBook, SaveLoadAndFormat) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("duduzoz.uip");
+    const std::string hong = K("홍길동");
+    {
+        CAddressBook book;
+        EXPECT_EQ(book.Add(hong, "192.168.0.5"), 0);
+        EXPECT_EQ(book.Add("kim", "mypc"), 1);
+        EXPECT_EQ(book.At(0)->hostName, "192.168.0.5");
+        ASSERT_TRUE(book.Save(path));
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), hong + ",192.168.0.5\r\nkim,mypc\r\n");
+    CAddressBook book;
+    ASSERT_TRUE(book.Load(path));
+    ASSERT_EQ(book.Count(), 2);
+    // Typed 192.168.0.5 was in both fields; read back it is only the numeric one.
+    EXPECT_EQ(book.At(0)->address, "192.168.0.5");
+    EXPECT_EQ(book.At(0)->hostName, "");
+    int position = 0;
+    std::string line;
+    book.FormatLine(&position, &line);
+    // Three Korean characters are six bytes: nine spaces make fifteen.
+    EXPECT_EQ(line, hong + std::string(9, ' ') + " : 192.168.0.5");
+    EXPECT_EQ(position, 1);
+    book.FormatLine(&position, &line);
+    EXPECT_EQ(line, "kim" + std::string(12, ' ') + " : mypc");
+    EXPECT_EQ(position, -1);
+    book.FormatLine(&position, &line);
+    EXPECT_TRUE(line.empty());
+    EXPECT_TRUE(book.RemoveAt(1));
+    EXPECT_FALSE(book.RemoveAt(1));
+    // A missing file loads nothing and leaves the book as it was.
+    EXPECT_FALSE(book.Load(dir.filePath("missing.uip")));
+    EXPECT_EQ(book.Count(), 1);
+}
+
+TEST(AddressBook, NumericAddressesAndLimits) {
+    EXPECT_TRUE(IsNumericAddress(""));
+    EXPECT_TRUE(IsNumericAddress("192.168.0.5"));
+    EXPECT_FALSE(IsNumericAddress("192.168.0.x"));
+    EXPECT_FALSE(IsNumericAddress(" 1"));
+    CAddressBook book;
+    book.Add(std::string(150, 'a'), std::string(150, '1'));
+    EXPECT_EQ(book.At(0)->name.size(), 99u);
+    EXPECT_EQ(book.At(0)->address.size(), 99u);
+    // A line longer than 254 bytes arrives as several lines.
+    CAddressBook longLines;
+    longLines.Parse(std::string(300, 'z') + "\r\n");
+    EXPECT_EQ(longLines.Count(), 2);
+}

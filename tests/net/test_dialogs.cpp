@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QTest>
+
+#include "NetTestSupport.h"
+#include "net/NetDialogs.h"
+#include "note/Note.h"
+#include "note/NoteEdit.h"
+#include "res/Strings.h"
+#include "settings/NoteDialog.h"
+
+using namespace nettest;
+
+TEST(RecipientEditor, AddressChecks) {
+    ScriptedModalServices modal;
+    SetModalServices(&modal);
+    const struct {
+        const char* name;
+        const char* address;
+        int message;  // 0: accepted
+    } cases[] = {
+        {"kim", "192.168.0.x", 57354}, {"kim", "mypc-2", 0}, {"kim", "3com", 57354},
+        {"kim", "192.168.0.5", 0},     {"", "mypc", 57398},  {"kim", "", 57399},
+    };
+    for (const auto& c : cases) {
+        modal.Clear();
+        CRecipientDlg dialog(nullptr, 0);
+        int result = -1;
+        QTimer::singleShot(0, [&] {
+            dialog.SetDlgItemText(1088, c.name);
+            dialog.SetDlgItemText(1072, c.address);
+            dialog.OnCommand(1);
+            if (dialog.isVisible()) dialog.EndDialog(2);
+        });
+        result = dialog.DoModal();
+        if (c.message == 0) {
+            EXPECT_EQ(result, 1) << c.address;
+            EXPECT_EQ(dialog.enteredAddress, c.address);
+            EXPECT_TRUE(modal.messages().isEmpty());
+        } else {
+            EXPECT_EQ(result, 2) << c.address;
+            ASSERT_EQ(modal.messages().size(), 1) << c.address;
+            EXPECT_EQ(modal.messages()[0].text, LoadString(c.message));
+        }
+    }
+    // Edit mode has its own title; the counter is down while the editor is open.
+    CRecipientDlg edit(nullptr, 1);
+    int depth = 0;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        title = edit.windowTitle();
+        depth = g_modalDepth;
+        edit.EndDialog(2);
+    });
+    edit.DoModal();
+    EXPECT_EQ(title, LoadString(57397));
+    EXPECT_EQ(depth, -1);
+    EXPECT_EQ(g_modalDepth, 0);
+    SetModalServices(nullptr);
+}
+
+TEST(SendDialog, SendsToTheSelectedLinesAndKeepsOnlyThoseReached) {
+    NetFrame net;
+    ASSERT_TRUE(net.ok);
+    CAddressBook book;
+    book.Add("self", "localhost");
+    book.Add("nobody", "");
+    book.Add("again", "localhost");
+    ASSERT_TRUE(book.Save(net.frame->addressFilePath));
+    CNote* note = net.frame->allNotes.first();
+    InsertText(note->Edit(), "hello", -1);
+    DialogAnswer<CReceivedNoteDlg> notices([](CReceivedNoteDlg* d) { d->EndDialog(2); });
+    CSendDlg dialog(note);
+    QStringList selectedAfter;
+    QTimer::singleShot(0, [&] {
+        QListWidget* list = dialog.recipientList;
+        for (int i = 0; i < 3; ++i) list->item(i)->setSelected(true);
+        dialog.OnCommand(1);
+        for (auto* item : list->selectedItems()) selectedAfter << item->text();
+        dialog.EndDialog(2);
+    });
+    dialog.DoModal();
+    EXPECT_EQ(selectedAfter,
+              (QStringList{"self            : localhost", "again           : localhost"}));
+    ASSERT_FALSE(net.modal.messages().isEmpty());
+    EXPECT_EQ(net.modal.messages().last().text, "2명에게 쪽지를 보냈습니다.");
+    // Both notes arrived at this very program.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notices.count == 2; }, 5000));
+}

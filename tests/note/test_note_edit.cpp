@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTest>
+
+#include "NoteTestSupport.h"
+#include "platform/Cp949.h"
+
+namespace {
+
+using notetest::NoteTest;
+
+std::string Cp(const char* utf8) {
+    return ToCp949(QString::fromUtf8(utf8), true);
+}
+
+class NoteEdit : public NoteTest {
+protected:
+    CNoteEdit* Edit() { return note->Edit(); }
+    QString Text() { return Edit()->toPlainText(); }
+    void Key(int key, Qt::KeyboardModifiers mods, const QString& text, bool repeat = false) {
+        QKeyEvent press(QEvent::KeyPress, key, mods, text, repeat);
+        QApplication::sendEvent(Edit(), &press);
+        QKeyEvent release(QEvent::KeyRelease, key, mods, text, repeat);
+        QApplication::sendEvent(Edit(), &release);
+    }
+    // Types each character (a surrogate pair is one) as a key without a key code.
+    void Type(const QString& text) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const qsizetype n = text[i].isHighSurrogate() ? 2 : 1;
+            Key(Qt::Key_unknown, Qt::NoModifier, text.mid(i, n));
+            i += n - 1;
+        }
+    }
+};
+
+TEST_F(NoteEdit, InsertTextCountsBytesAndCopyTextGivesCrLf) {
+    struct Case {
+        const char* before;
+        std::string text;
+        int position;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"가나", "X", 2, "가X나"},
+        {"가나", "X", -1, "가나X"},
+        {"가나", "X", 0, "X가나"},
+        {"가나", "X", 4, "가나X"},                 // at the end
+        {"가나", "X", 99, "가나X"},                // past the end: appended
+        {"가나", "X", 3, "가X나"},                 // inside 나: before it, never half a character
+        {"a\nb", "X", 3, "a\nXb"},                 // a line break is two bytes
+        {"", "한\r\n글", -1, "한\n글"},            // CR LF in the text is one line break
+        {"ab", std::string("X\0Y", 3), 1, "aXb"},  // up to the first zero byte
+    };
+    for (const Case& c : cases) {
+        Edit()->setPlainText(QString::fromUtf8(c.before));
+        const std::string text = ToCp949(QString::fromUtf8(c.text.data(), c.text.size()));
+        ASSERT_TRUE(InsertText(Edit(), text, c.position)) << c.before;
+        EXPECT_EQ(Text(), QString::fromUtf8(c.after)) << c.before << " at " << c.position;
+    }
+    Edit()->setPlainText(QString::fromUtf8("첫 줄\n둘째 줄"));
+    EXPECT_EQ(CopyText(Edit()), Cp("첫 줄") + "\r\n" + Cp("둘째 줄"));
+    EXPECT_EQ(Edit()->BytePosition(3), 5);  // "첫 줄" is 5 bytes
+    EXPECT_EQ(Edit()->CharPosition(7), 4);  // after the line break
+}
+
+TEST_F(NoteEdit, TextOutsideCp949BecomesQuestionMarksAtOnce) {
+    Edit()->setFocus();
+    Type(QString::fromUtf8("a😀b€"));
+    EXPECT_EQ(Text(), QString::fromUtf8("a?b€"));  // € is in CP949, the emoji is not
+    EXPECT_EQ(note->modified, 1);
+
+    // Text committed by an input method: Hangul composition lands as text.
+    Edit()->clear();
+    note->modified = 0;
+    QInputMethodEvent composing(QString::fromUtf8("하"), {});
+    QApplication::sendEvent(Edit(), &composing);
+    EXPECT_EQ(note->modified, 0);  // only a commit is typing
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("한글ぁ😀"));
+    QApplication::sendEvent(Edit(), &commit);
+    EXPECT_EQ(Text(), QString::fromUtf8("한글ぁ?"));
+    EXPECT_EQ(note->modified, 1);
+
+    // Pasted text full of what CP949 cannot hold, and one undo takes it away again.
+    Edit()->clear();
+    QString odd;
+    for (int i = 0; i < 500; ++i) odd += QString::fromUtf8("😀ꙮ");
+    QGuiApplication::clipboard()->setText(odd);
+    Edit()->paste();
+    EXPECT_EQ(Text(), QString(1000, u'?'));
+    EXPECT_EQ(CopyText(Edit()), std::string(1000, '?'));
+    Edit()->undo();
+    EXPECT_EQ(Text(), QString());
+}
+
+TEST_F(NoteEdit, NothingTakesTheTextPast65535Bytes) {
+    // Lines of 100 bytes (98 letters and CR LF), then 133 letters and one Hangul syllable.
+    std::string full;
+    for (int i = 0; i < 654; ++i) full += std::string(98, 'a') + "\r\n";
+    full += std::string(133, 'a') + Cp("가");
+    ASSERT_TRUE(InsertText(Edit(), full, -1));
+    ASSERT_EQ(CopyText(Edit()).size(), 65535u);
+    EXPECT_FALSE(InsertText(Edit(), "b", 0));  // InsertText refuses, leaving it alone
+    EXPECT_EQ(CopyText(Edit()).size(), 65535u);
+    EXPECT_TRUE(modal.messages().isEmpty());
+
+    auto expectRefused = [&](const char* what) {
+        Settle();
+        EXPECT_EQ(CopyText(Edit()).size(), 65535u) << what;
+        ASSERT_EQ(modal.messages().size(), 1) << what;
+        EXPECT_EQ(modal.messages().first().text, QString::fromUtf8("쪽지의 내용이 너무 많습니다."));
+        modal.Clear();
+    };
+    // Typing.
+    Edit()->moveCursor(QTextCursor::End);
+    QTest::keyClick(Edit(), Qt::Key_B);
+    expectRefused("typing");
+    // A line break is two bytes.
+    Edit()->moveCursor(QTextCursor::Start);
+    QTest::keyClick(Edit(), Qt::Key_Return);
+    expectRefused("line break");
+    // Pasting or dropping a megabyte.
+    QGuiApplication::clipboard()->setText(QString(1 << 20, u'x'));
+    Edit()->paste();
+    expectRefused("paste");
+    // Undoing a refused key would bring its character back: refused as well.
+    Edit()->moveCursor(QTextCursor::End);
+    QTest::keyClick(Edit(), Qt::Key_C);
+    expectRefused("typing again");
+    Edit()->undo();
+    expectRefused("undo");
+    EXPECT_EQ(Text().left(3), QString("aaa"));
+    EXPECT_EQ(Text().right(1), QString::fromUtf8("가"));
+
+    // Replacing a selection by something no longer is fine.
+    QTextCursor c = Edit()->textCursor();
+    c.setPosition(0);
+    c.setPosition(2, QTextCursor::KeepAnchor);
+    Edit()->setTextCursor(c);
+    QTest::keyClicks(Edit(), "x");
+    Settle();
+    EXPECT_EQ(CopyText(Edit()).size(), 65534u);
+    EXPECT_TRUE(modal.messages().isEmpty());
+}
+
+TEST_F(NoteEdit, CommandKeysActOnTheirFirstPressOnly) {
+    Edit()->setFocus();
+    // A held Ctrl+T inserts one stamp.
+    Key(Qt::Key_T, Qt::ControlModifier, QString(QChar(20)));
+    const QString once = Text();
+    EXPECT_FALSE(once.isEmpty());
+    for (int i = 0; i < 3; ++i) Key(Qt::Key_T, Qt::ControlModifier, QString(QChar(20)), true);
+    EXPECT_EQ(Text(), once);
+
+    // The Tab key is a tab; Ctrl+I folds.
+    Edit()->clear();
+    QTest::keyClick(Edit(), Qt::Key_Tab);
+    EXPECT_EQ(Text(), QString("\t"));
+    EXPECT_FALSE(note->IsFolded());
+    Key(Qt::Key_I, Qt::ControlModifier, QString("\t"));
+    EXPECT_TRUE(note->IsFolded());
+    EXPECT_EQ(Text(), QString("\t"));
+    // Alt takes the key out of the commands.
+    note->Unfold();
+    Key(Qt::Key_I, Qt::ControlModifier | Qt::AltModifier, QString());
+    EXPECT_FALSE(note->IsFolded());
+}
+
+TEST_F(NoteEdit, EveryCharacterMarksTheNoteModified) {
+    frame->networkReady = 0;  // Ctrl+S then sends nothing
+    for (auto [key, mods, text] :
+         {std::tuple{Qt::Key_A, Qt::NoModifier, QString("a")},
+          std::tuple{Qt::Key_Q, Qt::ControlModifier, QString(QChar(17))},
+          std::tuple{Qt::Key_S, Qt::ControlModifier, QString(QChar(19))}}) {
+        note->modified = 0;
+        Key(key, mods, text);
+        EXPECT_EQ(note->modified, 1) << key;
+    }
+    note->modified = 0;
+    Key(Qt::Key_Shift, Qt::ShiftModifier, QString());  // no character
+    EXPECT_EQ(note->modified, 0);
+}
+
+TEST_F(NoteEdit, TheWheelScrollsTheTextWithoutScrollBars) {
+    QString lines;
+    for (int i = 0; i < 200; ++i) lines += QString("줄 %1\n").arg(i);
+    Edit()->setPlainText(lines);
+    note->show();
+    Edit()->setFocus();
+    QScrollBar* bar = Edit()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 10);
+    bar->setValue(0);
+    const int perNotch = QApplication::wheelScrollLines();
+    auto roll = [&](QWidget* target, int delta) {
+        QWheelEvent e(QPointF(10, 10), QPointF(target->mapToGlobal(QPoint(10, 10))), QPoint(),
+                      QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &e);
+    };
+    roll(Edit()->viewport(), -240);
+    EXPECT_EQ(bar->value(), 2 * perNotch);
+    roll(Edit()->viewport(), 60);
+    roll(Edit()->viewport(), 60);  // two half notches make one
+    EXPECT_EQ(bar->value(), perNotch);
+    roll(note, -120);  // over the title strip: the note hands it on
+    EXPECT_EQ(bar->value(), 2 * perNotch);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_FALSE(Edit()->horizontalScrollBar()->isVisible());
+}
+
+}  // namespace

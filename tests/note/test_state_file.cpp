@@ -1,0 +1,361 @@
+// The desktop state file "duduzoz.dsk": the record's bytes, the failure table, files
+// written by the Windows program, and notes going out to a file and coming back.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <random>
+
+#include "app/MainFrame.h"
+#include "note/Note.h"
+#include "note/NoteColors.h"
+#include "note/NoteEdit.h"
+#include "note/StateFile.h"
+#include "platform/Bytes.h"
+#include "platform/Cp949.h"
+#include "platform/MessageBox.h"
+#include "platform/Sound.h"
+#include "res/Strings.h"
+
+namespace {
+
+std::string Le16(std::uint16_t v) {
+    return {static_cast<char>(v), static_cast<char>(v >> 8)};
+}
+std::string Le32(std::uint32_t v) {
+    return Le16(v & 0xFFFF) + Le16(v >> 16);
+}
+
+const std::string kGulim = "\xB1\xBC\xB8\xB2";
+// "첫째 줄\r\n둘째" and "안녕하세요 쪽지" in CP949.
+const std::string kTextA = "\xC3\xB9\xC2\xB0 \xC1\xD9\r\n\xB5\xD1\xC2\xB0";
+const std::string kTextB = "\xBE\xC8\xB3\xE7\xC7\xCF\xBC\xBC\xBF\xE4 \xC2\xCA\xC1\xF6";
+
+// A 9-point 굴림 as the Windows program stores it, the face followed by leftovers.
+std::string WindowsFont(std::int32_t height = -12, std::int32_t weight = 400) {
+    std::string f = Le32(height) + Le32(0) + Le32(0) + Le32(0) + Le32(weight) +
+                    std::string("\x00\x00\x00\x81\x03\x02\x01\x31", 8);
+    std::string face = kGulim + '\0';
+    face.resize(32, '\xCC');
+    return f + face;
+}
+
+struct Fields {
+    std::int32_t left, top, right, bottom;
+    std::int32_t colour = 0;
+    std::uint32_t textColor = 0;
+    std::uint16_t alarm = 0;
+    std::int32_t alarmTime = 0;
+    std::uint16_t folded = 0;
+    std::string text;
+    int sizeCheckError = 0;
+};
+
+// One record assembled from the record table, by hand.
+std::string Record(const Fields& f) {
+    const std::uint16_t check =
+        static_cast<std::uint16_t>(f.right - f.left + f.bottom - f.top + f.sizeCheckError);
+    return Le32(f.left) + Le32(f.top) + Le32(f.right) + Le32(f.bottom) + Le32(f.colour) +
+           Le16(check) + Le32(f.textColor) + Le16(f.alarm) + Le32(f.alarmTime) + Le16(f.folded) +
+           WindowsFont() + Le16(static_cast<std::uint16_t>(f.text.size())) + f.text;
+}
+
+std::string Header(std::uint16_t count) {
+    return Le16(400) + Le16(300) + Le16(count);
+}
+
+const Fields kFirst{784, 0, 1024, 210, 0, 0x000000FF, 0, 0, 0, kTextA};
+const Fields kSecond{100, 120, 400, 400, 2, 0, 0, 0, 0, kTextB};
+
+class StateFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetModalServices(&modal);
+        SetSoundPlayer(&silence);
+        frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame->Create());
+        frame->DestroyAllNotes(true);
+        Settle();
+        silence.plays = 0;
+    }
+    void TearDown() override {
+        frame->DestroyAllNotes(true);
+        frame.reset();
+        Settle();
+        SetModalServices(nullptr);
+        SetSoundPlayer(nullptr);
+    }
+    static void Settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    QString Put(const char* name, const std::string& bytes) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        return path;
+    }
+    std::string Get(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : "<missing>";
+    }
+    QStringList Texts() const {
+        QStringList texts;
+        for (CNote* n : frame->allNotes) texts.append(FromCp949(CopyText(n->Edit()), true));
+        return texts;
+    }
+
+    class Silence : public SoundPlayer {
+    public:
+        void Play(const QString&) override { ++plays; }
+        void Stop() override {}
+        int plays = 0;
+    } silence;
+    ScriptedModalServices modal;
+    QTemporaryDir dir;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+TEST(NoteRecordBytes, TheWriterLaysARecordOutAsTheTableSays) {
+    NoteRecord r;
+    r.rect = RECT{784, 0, 1024, 210};
+    r.colorIndex = 0;
+    r.textColor = 0x000000FF;
+    r.text = kTextA;
+    const std::string fontBytes = WindowsFont();
+    ByteReader font(fontBytes);
+    ASSERT_TRUE(font.Font(&r.font));
+    std::string bytes;
+    AppendNoteRecord(&bytes, r);
+    EXPECT_EQ(bytes, Record(kFirst));
+    // An empty text is a 96-byte record ending in a zero length.
+    r.text.clear();
+    bytes.clear();
+    AppendNoteRecord(&bytes, r);
+    ASSERT_EQ(bytes.size(), 96u);
+    EXPECT_EQ(bytes.substr(94), Le16(0));
+    // The header: main window left and top, then the count.
+    EXPECT_EQ(SerializeStateFile(-2, 70000, {}), Le16(0xFFFE) + Le16(70000 & 0xFFFF) + Le16(0));
+}
+
+TEST_F(StateFileTest, FailureTable) {
+    const std::string two = Header(2) + Record(kFirst) + Record(kSecond);
+    Fields badCheck = kSecond;
+    badCheck.sizeCheckError = 1;
+    Fields empty = kSecond;
+    empty.text.clear();
+    const QString tooShort = LoadString(57360);
+    struct Case {
+        const char* what;
+        std::string bytes;  // "<none>": no file at all
+        QStringList texts;
+        unsigned message;  // 0: none
+    };
+    const Case cases[] = {
+        {"0 bytes", "", {}, 57360},
+        {"5 bytes", two.substr(0, 5), {}, 57360},
+        {"6 bytes, count 0", Header(0), {}, 0},
+        {"no file", "<none>", {}, 0},
+        {"complete", two, {"첫째 줄\n둘째", "안녕하세요 쪽지"}, 0},
+        {"size check off by one",
+         Header(3) + Record(kFirst) + Record(badCheck) + Record(kSecond),
+         {"첫째 줄\n둘째"},
+         57374},
+        {"text cut short", two.substr(0, two.size() - 5), {"첫째 줄\n둘째", "안녕하세요"}, 0},
+        {"text cut inside a character",
+         two.substr(0, two.size() - 6),
+         {"첫째 줄\n둘째", "안녕하세?"},
+         0},
+        {"stops inside the font",
+         two.substr(0, two.size() - kTextB.size() - 30),
+         {"첫째 줄\n둘째"},
+         0},
+        {"stops before the length",
+         two.substr(0, two.size() - kTextB.size() - 2),
+         {"첫째 줄\n둘째"},
+         0},
+        {"stops inside the fixed fields",
+         two.substr(0, 6 + Record(kFirst).size() + 20),
+         {"첫째 줄\n둘째"},
+         0},
+        {"count larger than the records", Header(9) + Record(kFirst), {"첫째 줄\n둘째"}, 0},
+        {"count smaller than the records",
+         Header(1) + Record(kFirst) + Record(kSecond),
+         {"첫째 줄\n둘째"},
+         0},
+        {"empty text", Header(1) + Record(empty), {""}, 0},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QString("case %1.dsk").arg(c.what));
+        if (c.bytes != "<none>") Put(qPrintable(QString("case %1.dsk").arg(c.what)), c.bytes);
+        modal.Clear();
+        frame->ReadStateFile(path);
+        EXPECT_EQ(Texts(), c.texts) << c.what;
+        if (c.message == 0) {
+            EXPECT_TRUE(modal.messages().isEmpty()) << c.what;
+        } else {
+            ASSERT_EQ(modal.messages().size(), 1) << c.what;
+            const QString expected =
+                c.message == 57360 ? FormatString1(57360, path) : LoadString(c.message);
+            EXPECT_EQ(modal.messages()[0].text, expected) << c.what;
+            EXPECT_EQ(modal.messages()[0].type, MB_OK | MB_ICONSTOP) << c.what;
+        }
+        // Abandoned records leave nothing behind: no sound, no alarm, no window.
+        EXPECT_EQ(silence.plays, 0) << c.what;
+        frame->DestroyAllNotes(true);
+        Settle();
+    }
+    EXPECT_TRUE(frame->alarmNotes.isEmpty());
+}
+
+TEST_F(StateFileTest, AWindowsFileLoadsAndIsWrittenBackIdenticalButItsHeader) {
+    Fields folded{500, 300, 800, 560, 3, 0x00123456, 0, 0, 1, kTextA};
+    Fields alarm{10, 20, 250, 230, 1, 0x00FF0000, 1, 1700000000, 0, ""};
+    Fields strangeColour{30, 40, 300, 300, 7, 0, 0, 0, 0, "x"};
+    Fields colourZero{330, 40, 600, 300, 0, 0, 0, 0, 0, "x"};
+    const std::string file = Header(6) + Record(kFirst) + Record(folded) + Record(alarm) +
+                             Record(strangeColour) + Record(kSecond) + Record(colourZero);
+    frame->ReadStateFile(Put("windows.dsk", file));
+    ASSERT_EQ(frame->allNotes.size(), 6);
+    EXPECT_TRUE(modal.messages().isEmpty());
+
+    CNote* first = frame->allNotes[0];
+    EXPECT_EQ(first->WindowRect(), (RECT{784, 0, 1024, 210}));
+    EXPECT_EQ(FromCp949(first->logFont.FaceBytes()), QStringLiteral("굴림"));
+    EXPECT_EQ(first->logFont.lfHeight, -12);
+    EXPECT_EQ(first->textColor, 0x000000FFu);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->modified, 0);
+
+    // A folded note is a tab at the stored corner and unfolds to the stored size.
+    CNote* tab = frame->allNotes[1];
+    EXPECT_TRUE(tab->IsFolded());
+    EXPECT_EQ(tab->WindowRect(), (RECT{500, 300, 540, 314}));
+    EXPECT_EQ(tab->noteRect, (RECT{500, 300, 800, 560}));
+
+    CNote* set = frame->allNotes[2];
+    EXPECT_EQ(set->alarmState, AlarmSet);
+    EXPECT_EQ(set->alarmTime, 1700000000);
+    EXPECT_EQ(frame->alarmNotes, QList<CNote*>{set});
+
+    // Colour 7 paints as colour 0 and stays 7.
+    CNote* strange = frame->allNotes[3];
+    EXPECT_EQ(strange->colorIndex, 7);
+    EXPECT_EQ(strange->grab().toImage(), frame->allNotes[5]->grab().toImage());
+
+    const QString back = dir.filePath("back.dsk");
+    ASSERT_TRUE(frame->WriteStateFile(back));
+    const std::string written = Get(back);
+    ASSERT_EQ(written.size(), file.size());
+    EXPECT_EQ(written.substr(4), file.substr(4));
+
+    tab->Unfold();
+    EXPECT_EQ(tab->WindowRect(), (RECT{500, 300, 800, 560}));
+}
+
+TEST_F(StateFileTest, ANoteStoredRingingComesBackSetAndAreHiddenWhenNotesAre) {
+    Fields ringing{10, 20, 250, 230, 0, 0, 2, 1000, 0, "ring"};
+    frame->settings.notesShown = 0;
+    frame->ReadStateFile(Put("ringing.dsk", Header(1) + Record(ringing)));
+    ASSERT_EQ(frame->allNotes.size(), 1);
+    CNote* note = frame->allNotes[0];
+    EXPECT_EQ(note->alarmState, AlarmSet);
+    EXPECT_EQ(frame->alarmNotes, QList<CNote*>{note});
+    EXPECT_TRUE(frame->ringQueue.isEmpty());
+    EXPECT_FALSE(note->isVisible());
+}
+
+TEST_F(StateFileTest, ASetOfNotesGoesOutAndComesBackByteIdentical) {
+    // Notes made the ordinary way, then changed in every field the record holds.
+    for (int i = 0; i < 4; ++i) frame->CreateNote(nullptr, i);
+    CNote* n0 = frame->allNotes[0];
+    n0->move(123, 45);
+    n0->resize(300, 280);
+    InsertText(n0->Edit(), kTextA, -1);
+    CNote* n1 = frame->allNotes[1];
+    n1->textColor = 0x00FF00FF;
+    n1->logFont.lfWeight = 700;
+    n1->logFont.lfItalic = 1;
+    n1->logFont.lfHeight = -20;
+    InsertText(n1->Edit(), kTextB + "\r\n\r\n" + kTextA, -1);
+    CNote* n2 = frame->allNotes[2];
+    n2->Fold();
+    InsertText(n2->Edit(), "folded", -1);
+    CNote* n3 = frame->allNotes[3];
+    n3->alarmState = AlarmSet;
+    n3->alarmTime = 1750000000;
+    frame->AddAlarmNote(n3);
+
+    const QString first = dir.filePath("first.dsk");
+    ASSERT_TRUE(frame->WriteStateFile(first));
+    const std::string out = Get(first);
+    const StateFileContents parsed = ParseStateFile(out);
+    ASSERT_EQ(parsed.status, StateFileContents::Complete);
+    ASSERT_EQ(parsed.notes.size(), 4u);
+    EXPECT_EQ(parsed.notes[0].rect, (RECT{123, 45, 423, 325}));
+    EXPECT_EQ(parsed.notes[0].text, kTextA);
+    EXPECT_EQ(parsed.notes[1].font, n1->logFont);
+    EXPECT_EQ(parsed.notes[2].folded, 1);
+    EXPECT_EQ(parsed.notes[2].rect, n2->noteRect);
+    EXPECT_EQ(parsed.notes[2].rect.Width(), frame->settings.noteWidth);
+    EXPECT_EQ(parsed.notes[3].alarmState, AlarmSet);
+
+    frame->DestroyAllNotes(true);
+    Settle();
+    frame->ReadStateFile(first);
+    ASSERT_EQ(frame->allNotes.size(), 4);
+    EXPECT_EQ(frame->allNotes[2]->IsFolded(), true);
+    EXPECT_EQ(frame->alarmNotes, QList<CNote*>{frame->allNotes[3]});
+    const QString second = dir.filePath("second.dsk");
+    ASSERT_TRUE(frame->WriteStateFile(second));
+    EXPECT_EQ(Get(second), out);
+}
+
+TEST_F(StateFileTest, WhatTheFormatCannotHoldIsWrittenReadably) {
+    NoteRecord big;
+    big.rect = RECT{10, 20, 10 + 40000, 20 + 30000};
+    big.text = "x";
+    for (int i = 0; i < 40000; ++i) big.text += kGulim.substr(0, 2);  // 80,001 bytes
+    NoteRecord inverted;
+    inverted.rect = RECT{300, 300, 100, 250};
+    const StateFileContents back = ParseStateFile(SerializeStateFile(0, 0, {big, inverted}));
+    ASSERT_EQ(back.status, StateFileContents::Complete);
+    ASSERT_EQ(back.notes.size(), 2u);
+    EXPECT_EQ(back.notes[0].text, big.text.substr(0, 65535));  // 32,767 whole characters
+    EXPECT_EQ(back.notes[0].rect.left, 10);
+    EXPECT_EQ(back.notes[0].rect.top, 20);
+    EXPECT_LE(back.notes[0].rect.Width() + back.notes[0].rect.Height(), 65535);
+    EXPECT_EQ(back.notes[1].rect, (RECT{300, 300, 300, 300}));
+    // What the format holds passes unchanged.
+    EXPECT_EQ(StorableRect(RECT{-50, -60, 64000, 475}), (RECT{-50, -60, 64000, 475}));
+}
+
+TEST_F(StateFileTest, AFailedWriteShowsTheMessageAndLeavesTheOldFile) {
+    frame->CreateNote(nullptr, 0);
+    const QString path = Put("kept.dsk", Header(0));
+    Put("file", "not a folder");
+    EXPECT_FALSE(frame->WriteStateFile(dir.filePath("file/x.dsk")));
+    ASSERT_EQ(modal.messages().size(), 1);
+    EXPECT_EQ(modal.messages()[0].text, LoadString(57361));
+    EXPECT_EQ(modal.messages()[0].type, MB_OK | MB_ICONSTOP);
+    EXPECT_EQ(Get(path), Header(0));
+    EXPECT_EQ(frame->allNotes.size(), 1);
+}
+
+TEST(StateFileParser, RandomBytesNeverCrashIt) {
+    const std::string good = Header(3) + Record(kFirst) + Record(kSecond) +
+                             Record(Fields{1, 2, 3, 4, 0, 0, 0, 0, 0, ""});
+    std::mt19937 random(7);
+    for (int round = 0; round < 5000; ++round) {
+        std::string bytes = good.substr(0, random() % (good.size() + 1));
+        for (int flips = random() % 8; flips > 0 && !bytes.empty(); --flips)
+            bytes[random() % bytes.size()] = static_cast<char>(random());
+        const StateFileContents c = ParseStateFile(bytes);
+        std::size_t total = 6;
+        for (const NoteRecord& r : c.notes) total += 96 + r.text.size();
+        EXPECT_LE(c.notes.empty() ? 0 : total, bytes.size());
+    }
+}
+
+}  // namespace

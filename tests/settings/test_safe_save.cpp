@@ -1,0 +1,144 @@
+// The crash-safe save every file of the program goes through, and the session's end.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+#include "platform/SafeSave.h"
+#include "platform/SessionEnd.h"
+
+namespace {
+
+std::string Read(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    return f.readAll().toStdString();
+}
+
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// Runs body in a child process whose files may not grow beyond limit bytes; returns its
+// wait status. With the default action SIGXFSZ kills the child in the middle of a write.
+int InChildWithFileLimit(rlim_t limit, bool ignoreSignal, const std::function<int()>& body) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (ignoreSignal) signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, 0};
+        setrlimit(RLIMIT_CORE, &none);
+        const rlimit files{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &files);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+class SafeSaveTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString Path(const char* name) const { return dir.filePath(name); }
+};
+
+TEST_F(SafeSaveTest, ReplacesTheFileKeepingItsModeAndLeavesNothingBehind) {
+    const QString path = Path("duduzoz.dsk");
+    ASSERT_TRUE(SafeSave(path, "old"));
+    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0600), 0);
+    ASSERT_TRUE(SafeSave(path, std::string("new\0bytes", 9)));
+    EXPECT_EQ(Read(path), std::string("new\0bytes", 9));
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(Entries(dir.path()), QStringList{"duduzoz.dsk"});
+    // An empty content is a file too.
+    ASSERT_TRUE(SafeSave(path, ""));
+    EXPECT_EQ(Read(path), "");
+}
+
+TEST_F(SafeSaveTest, ALinkStaysALinkAndItsTargetIsReplaced) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("real"));
+    const QString target = Path("real/notes.dsk");
+    ASSERT_TRUE(SafeSave(target, "old"));
+    ASSERT_TRUE(QFile::link(target, Path("link.dsk")));
+    ASSERT_TRUE(SafeSave(Path("link.dsk"), "new"));
+    EXPECT_TRUE(QFileInfo(Path("link.dsk")).isSymLink());
+    EXPECT_EQ(Read(target), "new");
+}
+
+TEST_F(SafeSaveTest, AFailedSaveLeavesTheOldFile) {
+    const QString path = Path("duduzoz.env");
+    ASSERT_TRUE(SafeSave(path, "old"));
+    QString why;
+    // A folder that is a file, and a folder in the file's place.
+    EXPECT_FALSE(SafeSave(path + "/x", "new", &why));
+    EXPECT_FALSE(why.isEmpty());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    EXPECT_FALSE(SafeSave(Path("folder"), "new"));
+    EXPECT_TRUE(QFileInfo(Path("folder")).isDir());
+    // A full disk: the write fails part-way (the size limit stands in for the disk).
+    const int status = InChildWithFileLimit(
+        1000, true, [&] { return SafeSave(path, std::string(5000, 'n')) ? 0 : 7; });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 7);
+    EXPECT_EQ(Read(path), "old");
+    EXPECT_EQ(Entries(dir.path()), (QStringList{"duduzoz.env", "folder"}));
+}
+
+TEST_F(SafeSaveTest, AProcessKilledInTheMiddleOfASaveLeavesTheOldFile) {
+    const QString path = Path("duduzoz.dsk");
+    const std::string old(3000, 'o');
+    ASSERT_TRUE(SafeSave(path, old));
+    const int status = InChildWithFileLimit(4096, false, [&] {
+        SafeSave(path, std::string(1 << 20, 'n'));
+        return 0;
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_EQ(Read(path), old);
+}
+
+// Signals reach the program through its event loop, never inside the handler.
+TEST(SessionEndTest, SignalsAndQuitEndTheProgramThroughTheLoop) {
+    struct sigaction former {};
+    sigaction(SIGHUP, nullptr, &former);
+    int saves = 0;
+    int ends = 0;
+    {
+        SessionEnd session([&] { ++saves; }, [&] { ++ends; });
+        ASSERT_TRUE(session.Installed());
+        for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+            const int before = ends;
+            ASSERT_EQ(raise(sig), 0);
+            EXPECT_EQ(ends, before) << "no work inside the handler";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return ends == before + 1; }, 2000)) << sig;
+        }
+        // Two signals before the loop runs are one end request.
+        raise(SIGTERM);
+        raise(SIGTERM);
+        QTest::qWait(100);
+        EXPECT_EQ(ends, 4);
+        // The session manager's die request arrives as a quit event: it ends the program
+        // through the exit path and is used up, so the loop goes on.
+        QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ends == 5; }, 2000));
+        QTest::qWait(50);
+        EXPECT_EQ(saves, 0);
+    }
+    // Gone: the former action is back.
+    struct sigaction now {};
+    sigaction(SIGHUP, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, former.sa_handler);
+}
+
+}  // namespace
