@@ -358,8 +358,8 @@ void DesktopSession::StopHelpers() {
     helpers_.clear();
 }
 
-Program& DesktopSession::StartProgram(const QStringList& args,
-                                      const QProcessEnvironment& overrides) {
+Program& DesktopSession::StartProgram(const QStringList& args, const QProcessEnvironment& overrides,
+                                      const QStringList& prefix) {
     programs_.push_back(std::unique_ptr<Program>(new Program));
     Program& program = *programs_.back();
     const int number = ++programCount_;
@@ -382,10 +382,14 @@ Program& DesktopSession::StartProgram(const QStringList& args,
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(program.stdoutPath_);
     process.setStandardErrorFile(program.stderrPath_);
-    process.start(path, args);
+    if (prefix.isEmpty()) {
+        process.start(path, args);
+    } else {
+        process.start(prefix.front(), prefix.mid(1) + QStringList{path} + args);
+    }
     if (!process.waitForStarted(10000)) {
-        ADD_FAILURE() << "cannot start " << path.toStdString() << ": "
-                      << process.errorString().toStdString();
+        ADD_FAILURE() << "cannot start " << (prefix + QStringList{path}).join(' ').toStdString()
+                      << ": " << process.errorString().toStdString();
         return program;
     }
     program.pid_ = process.processId();
@@ -654,8 +658,8 @@ QStringList DesktopSession::MoveArgs(int x, int y) const {
     // xdotool's --sync waits for a motion that never comes when the pointer is there
     // already.
     if (connection_) {
-        xcb_query_pointer_reply_t* reply =
-            xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, rootWindow_), nullptr);
+        xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(
+            connection_, xcb_query_pointer(connection_, rootWindow_), nullptr);
         const bool there = reply && reply->root_x == x && reply->root_y == y;
         std::free(reply);
         if (there) return {};
@@ -694,6 +698,50 @@ testing::AssertionResult DesktopSession::KeyPress(const QString& keys) {
 
 testing::AssertionResult DesktopSession::TypeText(const QString& text) {
     return Xdotool({"type", "--delay", "30", "--", text});
+}
+
+QString DesktopSession::ClipboardText(int ms) {
+    if (!connection_) return QString();
+    const uint32_t clipboard = Atom("CLIPBOARD");
+    const uint32_t utf8 = Atom("UTF8_STRING");
+    const uint32_t target = Atom("DZ_CLIPBOARD_TEXT");
+    const xcb_window_t window = xcb_generate_id(connection_);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, rootWindow_, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_convert_selection(connection_, window, clipboard, utf8, target, XCB_CURRENT_TIME);
+    xcb_flush(connection_);
+
+    QString text;
+    bool answered = false;
+    WaitUntil(
+        [&] {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+                if ((event->response_type & 0x7f) == XCB_SELECTION_NOTIFY) {
+                    const auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event);
+                    if (notify->requestor == window) {
+                        answered = true;
+                        if (notify->property != XCB_ATOM_NONE) {
+                            auto reply = Own(xcb_get_property_reply(
+                                connection_,
+                                xcb_get_property(connection_, 1, window, target, XCB_ATOM_ANY, 0,
+                                                 1 << 20),
+                                nullptr));
+                            if (reply) {
+                                text = QString::fromUtf8(
+                                    static_cast<const char*>(xcb_get_property_value(reply.get())),
+                                    xcb_get_property_value_length(reply.get()));
+                            }
+                        }
+                    }
+                }
+                std::free(event);
+            }
+            return answered;
+        },
+        ms);
+    xcb_destroy_window(connection_, window);
+    xcb_flush(connection_);
+    return text;
 }
 
 }  // namespace e2e

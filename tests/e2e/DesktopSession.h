@@ -123,8 +123,12 @@ public:
     // Starts the program named by DUDUZOZ_PROGRAM. overrides are set on top of Env()
     // (e.g. TZ). Several programs may run at once (a second copy); the session owns them.
     // When it cannot start, the current test fails and the handle's Pid() is 0.
+    // A non-empty prefix is a command that runs the program, e.g.
+    // {"/usr/sbin/ip", "netns", "exec", "dzA"}; it must exec the program in its own
+    // process (as `ip netns exec` does), so that Pid() stays the program's.
     Program& StartProgram(const QStringList& args = {},
-                          const QProcessEnvironment& overrides = QProcessEnvironment());
+                          const QProcessEnvironment& overrides = QProcessEnvironment(),
+                          const QStringList& prefix = {});
 
     // Writes "id\n" to the program's command socket.
     testing::AssertionResult SendCommand(unsigned id);
@@ -164,6 +168,11 @@ public:
     testing::AssertionResult TypeText(const QString& text);
     // Runs xdotool with these arguments on the session's display.
     testing::AssertionResult Xdotool(const QStringList& args);
+
+    // The text the owner of the CLIPBOARD selection offers as UTF8_STRING, or an empty
+    // string when nobody owns it or no answer came within ms. (A Qt message box puts
+    // its title, text and buttons there on Ctrl+C.)
+    QString ClipboardText(int ms = 3000);
 
     // The session's own X connection, for tests that make windows or read properties.
     xcb_connection_t* Connection() const { return connection_; }

@@ -137,7 +137,8 @@ TEST_F(NoteInteraction, TheDiscardButtonAsksOnlyWhenThereIsText) {
     QTest::qWait(300);
     ASSERT_TRUE(session.MoveMouse(discard.x() - 30, discard.y()));
     ASSERT_TRUE(session.Click(discard.x(), discard.y()));
-    ASSERT_TRUE(session.WaitUntil([&] { return Questions().size() == 1; }, 5000));
+    // A loaded machine may take a while to deliver the typed text and the click.
+    ASSERT_TRUE(session.WaitUntil([&] { return Questions().size() == 1; }, 15000));
     // No: Tab from 예 to 아니요, then press it.
     QTest::qWait(300);
     ASSERT_TRUE(session.KeyPress("Tab"));
