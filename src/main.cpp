@@ -22,8 +22,7 @@ void ChoosePlatform() {
 
 int main(int argc, char** argv) {
     ChoosePlatform();
-    QApplication::setHighDpiScaleFactorRoundingPolicy(
-        Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     QApplication app(argc, argv);
     QApplication::setApplicationName("duduzoz");
     QApplication::setQuitOnLastWindowClosed(false);

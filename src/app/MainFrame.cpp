@@ -5,9 +5,9 @@
 #include <QDialog>
 #include <QFileInfo>
 
+#include "net/NetworkState.h"
 #include "note/Animation.h"
 #include "note/ColorMenu.h"
-#include "net/NetworkState.h"
 #include "platform/Cp949.h"
 #include "platform/Menu.h"
 #include "platform/ModalLoop.h"
@@ -25,7 +25,9 @@ constexpr UINT kDeferredDestroy = WM_USER + 0x100;
 constexpr unsigned kTrayIconId = 226;
 }  // namespace
 
-CMainFrame::CMainFrame() { programFolder = ProgramFolder(); }
+CMainFrame::CMainFrame() {
+    programFolder = ProgramFolder();
+}
 
 CMainFrame::~CMainFrame() {
     if (!destroyed_) FinishDestroy();
@@ -35,8 +37,8 @@ CMainFrame::~CMainFrame() {
 bool CMainFrame::Create() {
     // 1. The tray icon is the user's only handle on the program.
     trayId = IDR_TRAY_MENU;
-    if (!trayIcon.AddIcon(this, WM_TRAY_NOTIFY, LoadString(IDS_APP_TITLE),
-                          LoadAppIcon(kTrayIconId), trayId))
+    if (!trayIcon.AddIcon(this, WM_TRAY_NOTIFY, LoadString(IDS_APP_TITLE), LoadAppIcon(kTrayIconId),
+                          trayId))
         return false;
 
     // 2. Settings defaults.
@@ -118,7 +120,9 @@ bool CMainFrame::OnCommand(UINT id) {
     return CCmdTarget::OnCommand(id);
 }
 
-CCmdTarget* CMainFrame::NextCommandTarget() const { return nextTarget_; }
+CCmdTarget* CMainFrame::NextCommandTarget() const {
+    return nextTarget_;
+}
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {

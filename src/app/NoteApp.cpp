@@ -27,9 +27,13 @@ CNoteApp::~CNoteApp() {
     if (g_app == this) g_app = nullptr;
 }
 
-CNoteApp* CNoteApp::Instance() { return g_app; }
+CNoteApp* CNoteApp::Instance() {
+    return g_app;
+}
 
-CMainFrame* AfxGetMainFrame() { return g_app ? g_app->MainFrame() : nullptr; }
+CMainFrame* AfxGetMainFrame() {
+    return g_app ? g_app->MainFrame() : nullptr;
+}
 
 bool CNoteApp::InitInstance() {
     QString why;
@@ -52,8 +56,8 @@ bool CNoteApp::InitInstance() {
     // The socket listens only once start-up has finished, so a copy started meanwhile
     // ends without effect.
     if (!runtimeFolder_.isEmpty()) {
-        commandSocket_ = std::make_unique<CommandSocketServer>(
-            [this](unsigned id) { OnOutsideCommand(id); });
+        commandSocket_ =
+            std::make_unique<CommandSocketServer>([this](unsigned id) { OnOutsideCommand(id); });
         if (!commandSocket_->Listen(runtimeFolder_, &why)) {
             SayOnStderr(QStringLiteral("runs without the command socket: %1").arg(why));
             commandSocket_.reset();

@@ -55,8 +55,8 @@ RECT CMainFrame::FindFreeSlot() const {
 CNote* CMainFrame::CreateNote(const RECT* place, int colour) {
     const RECT rect = place ? *place : FindFreeSlot();
     if (colour == -1) colour = settings.rotateColors != 0 ? nextColor : settings.fixedColor;
-    auto* note = new CNote(this, rect, settings.defaultFont, settings.textColor, noteBitmaps,
-                           colour);
+    auto* note =
+        new CNote(this, rect, settings.defaultFont, settings.textColor, noteBitmaps, colour);
     allNotes.append(note);
     if (settings.soundsOn != 0) PlayStoredSound(settings.newNoteSound);
     note->ShowNote();

@@ -28,8 +28,8 @@ class CNote : public QWidget, public CCmdTarget {
     Q_OBJECT
 public:
     // A new note; its window exists when the constructor returns.
-    CNote(CMainFrame* mainFrame, const RECT& rect, const LogFont& logFont,
-          std::uint32_t textColor, const NoteBitmaps& noteBitmaps, int colorIndex);
+    CNote(CMainFrame* mainFrame, const RECT& rect, const LogFont& logFont, std::uint32_t textColor,
+          const NoteBitmaps& noteBitmaps, int colorIndex);
     // A note to be filled by the state-file reader, which then calls CreateNoteWindow.
     CNote(CMainFrame* mainFrame, const NoteBitmaps& noteBitmaps);
     ~CNote() override;

@@ -1,8 +1,7 @@
 #include "note/NoteColors.h"
 
 QColor NoteColor(int colorIndex) {
-    const NoteColorEntry& e =
-        noteColorTable[(colorIndex >= 0 && colorIndex < 4) ? colorIndex : 0];
+    const NoteColorEntry& e = noteColorTable[(colorIndex >= 0 && colorIndex < 4) ? colorIndex : 0];
     return QColor(e.red, e.green, e.blue);
 }
 

@@ -105,7 +105,9 @@ bool CCmdTarget::IsTimerRunning(UINT timerId) const {
     return it != timers_.end() && it->second && it->second->isActive();
 }
 
-QObject* CCmdTarget::MessagePort() const { return port_.get(); }
+QObject* CCmdTarget::MessagePort() const {
+    return port_.get();
+}
 
 void PostMessage(CCmdTarget* target, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!target) return;

@@ -68,4 +68,6 @@ void PostMessage(CCmdTarget* target, UINT message, WPARAM wParam = 0, LPARAM lPa
 // Handles a message at once and returns the handler's result.
 LRESULT SendMessage(CCmdTarget* target, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 // Posts WM_COMMAND with the command identifier.
-inline void PostCommand(CCmdTarget* target, UINT id) { PostMessage(target, WM_COMMAND, id, 0); }
+inline void PostCommand(CCmdTarget* target, UINT id) {
+    PostMessage(target, WM_COMMAND, id, 0);
+}

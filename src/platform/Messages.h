@@ -33,5 +33,9 @@ inline constexpr UINT WM_USER = 0x0400;
 
 inline constexpr UINT SC_CLOSE = 0xF060;
 
-constexpr UINT LOWORD(WPARAM v) { return static_cast<UINT>(v & 0xFFFF); }
-constexpr UINT HIWORD(WPARAM v) { return static_cast<UINT>((v >> 16) & 0xFFFF); }
+constexpr UINT LOWORD(WPARAM v) {
+    return static_cast<UINT>(v & 0xFFFF);
+}
+constexpr UINT HIWORD(WPARAM v) {
+    return static_cast<UINT>((v >> 16) & 0xFFFF);
+}

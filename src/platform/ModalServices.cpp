@@ -245,7 +245,9 @@ bool ScriptedModalServices::ChooseFileName(QWidget*, const FileChooserRequest& r
     return true;
 }
 
-bool ModalServices::ChooseFont(QWidget*, LogFont*, std::uint32_t*) { return false; }
+bool ModalServices::ChooseFont(QWidget*, LogFont*, std::uint32_t*) {
+    return false;
+}
 
 bool ScriptedModalServices::ChooseFont(QWidget*, LogFont* font, std::uint32_t* color) {
     if (!font || !color) return false;

@@ -46,9 +46,9 @@ enum CommandId : unsigned {
     ID_MOVE_DOWN = 32869,     // manager tool bar; ToggleNotes on the main frame
     ID_MOVE_UP = 32870,       // manager tool bar; RaiseNotes on the main frame
     ID_FILE_PRINT_SETUP = 57606,
-    ID_HELP = 57670,               // F1: the alarm list
-    ID_SHOW_COLOR_MENU = 57672,    // from outside: the colour menu at the pointer
-    ID_SHOW_TRAY_MENU = 57674,     // from outside: the tray menu at the pointer
+    ID_HELP = 57670,             // F1: the alarm list
+    ID_SHOW_COLOR_MENU = 57672,  // from outside: the colour menu at the pointer
+    ID_SHOW_TRAY_MENU = 57674,   // from outside: the tray menu at the pointer
 };
 
 // Dialog template identifiers.

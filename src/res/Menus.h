@@ -7,7 +7,7 @@ struct MenuItemRes {
     enum Kind { Command, Separator, Popup };
     Kind kind = Command;
     unsigned id = 0;
-    const char* text = "";  // UTF-8
+    const char* text = "";           // UTF-8
     std::vector<MenuItemRes> items;  // of a pop-up
 };
 

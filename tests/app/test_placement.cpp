@@ -8,9 +8,8 @@ const QRect kScreen(0, 0, 1024, 768);
 
 TEST(Placement, FillsTwelveCellsFromTheTopRightColumnByColumn) {
     std::vector<RECT> taken;
-    const int expected[12][2] = {{784, 0}, {784, 210}, {784, 420}, {544, 0},
-                                 {544, 210}, {544, 420}, {304, 0}, {304, 210},
-                                 {304, 420}, {64, 0},  {64, 210},  {64, 420}};
+    const int expected[12][2] = {{784, 0}, {784, 210}, {784, 420}, {544, 0}, {544, 210}, {544, 420},
+                                 {304, 0}, {304, 210}, {304, 420}, {64, 0},  {64, 210},  {64, 420}};
     for (const auto& cell : expected) {
         const RECT r = FindFreeSlot(kScreen, 240, 210, taken, 0);
         EXPECT_EQ(r, (RECT{cell[0], cell[1], cell[0] + 240, cell[1] + 210}));

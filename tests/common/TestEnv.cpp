@@ -30,6 +30,8 @@ void IsolateUserFolders() {
     }
 }
 
-QString Root() { return Holder() ? Holder()->path() : QString(); }
+QString Root() {
+    return Holder() ? Holder()->path() : QString();
+}
 
 }  // namespace testenv

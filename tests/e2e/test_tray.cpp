@@ -27,7 +27,8 @@ QString RunTool(const DesktopSession& s, const QString& program, const QStringLi
 
 // The icon embedded in trayer: a small mapped window of the program inside the panel.
 QRect DockedIcon(const DesktopSession& s) {
-    const QString panel = RunTool(s, "xdotool", {"search", "--classname", "^panel$"}).section('\n', 0, 0);
+    const QString panel =
+        RunTool(s, "xdotool", {"search", "--classname", "^panel$"}).section('\n', 0, 0);
     if (panel.isEmpty()) return {};
     const QStringList lines = RunTool(s, "xwininfo", {"-tree", "-id", panel}).split('\n');
     for (const QString& line : lines) {
@@ -133,8 +134,8 @@ TEST_P(Tray, WhileTheAboutBoxIsOpenAClickOnlyBringsItForward) {
         SCOPED_TRACE(button);
         ASSERT_TRUE(ClickIcon(button));
         QTest::qWait(500);
-        EXPECT_TRUE(PopupMenus(session, *program).empty());                // no menu
-        EXPECT_EQ(NoteWindows(session, *program).size(), 1u);         // notes untouched
+        EXPECT_TRUE(PopupMenus(session, *program).empty());    // no menu
+        EXPECT_EQ(NoteWindows(session, *program).size(), 1u);  // notes untouched
         EXPECT_EQ(RunTool(session, "xdotool", {"getactivewindow"}).toUInt(), about.id);
     }
     session.Screenshot().save(session.Root() + "/about.png");

@@ -25,7 +25,7 @@ TEST(Animation, TenStepsWithTrailFiveShowEachOutlineForFiveFrames) {
     for (const auto& frame : frames)
         for (int i : frame) ++shownFor[i];
     for (int i = 0; i < 10; ++i) EXPECT_EQ(shownFor[i], 5) << "r" << i;
-    EXPECT_EQ(shownFor[10], 0);  // r10 is never drawn
+    EXPECT_EQ(shownFor[10], 0);          // r10 is never drawn
     EXPECT_TRUE(frames.back().empty());  // nothing is left on the screen
     EXPECT_EQ(frames[4], (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_EQ(frames[5], (std::vector<int>{1, 2, 3, 4, 5}));

@@ -5,7 +5,9 @@
 
 namespace {
 
-QRgb Rgb(int r, int g, int b) { return qRgb(r, g, b); }
+QRgb Rgb(int r, int g, int b) {
+    return qRgb(r, g, b);
+}
 const QRgb kGray = qRgb(128, 128, 128);
 const QRgb kLight = qRgb(192, 192, 192);
 const QRgb kWhite = qRgb(255, 255, 255);
@@ -27,23 +29,23 @@ TEST(NotePainting, DefaultNoteHasItsFrameStripAndBody) {
     const int R = 240, H = 210;
     const QImage img = RenderNote(R, H, NoteColor(1), AlarmNone, false);
     ExpectPixels(img, {
-                          {100, 0, kGray},          // top edge
-                          {0, 100, kGray},          // left edge
-                          {100, H - 2, kGray},      // inner bottom line
-                          {R - 2, 100, kGray},      // inner right line
-                          {100, H - 1, kBlack},     // outer bottom line
-                          {R - 1, 100, kBlack},     // outer right line
-                          {100, 17, kBlack},        // line under the title strip
-                          {100, 1, kWhite},         // white highlight
+                          {100, 0, kGray},       // top edge
+                          {0, 100, kGray},       // left edge
+                          {100, H - 2, kGray},   // inner bottom line
+                          {R - 2, 100, kGray},   // inner right line
+                          {100, H - 1, kBlack},  // outer bottom line
+                          {R - 1, 100, kBlack},  // outer right line
+                          {100, 17, kBlack},     // line under the title strip
+                          {100, 1, kWhite},      // white highlight
                           {1, 100, kWhite},
-                          {19, 3, kLight},          // strip fill between grip lines
-                          {18, 10, kWhite},         // divider right of the menu icon
-                          {100, 16, kGray},         // shadow at the strip's foot
-                          {22, 5, kWhite},          // grip lines: white from x = 22
-                          {R - 64, 11, kWhite},     //   to R - 64
-                          {R - 63, 5, kLight},      //   not R - 63
-                          {23, 6, kGray},           // gray from x = 23
-                          {R - 63, 12, kGray},      //   to R - 63
+                          {19, 3, kLight},       // strip fill between grip lines
+                          {18, 10, kWhite},      // divider right of the menu icon
+                          {100, 16, kGray},      // shadow at the strip's foot
+                          {22, 5, kWhite},       // grip lines: white from x = 22
+                          {R - 64, 11, kWhite},  //   to R - 64
+                          {R - 63, 5, kLight},   //   not R - 63
+                          {23, 6, kGray},        // gray from x = 23
+                          {R - 63, 12, kGray},   //   to R - 63
                           {22, 6, kLight},
                           {100, 100, Rgb(212, 189, 176)},  // body in colour 1
                           {5, 18, Rgb(212, 189, 176)},

@@ -29,12 +29,12 @@ TEST(Menu, TrayMenuHasItsItemsAndSeparatorsInOrder) {
     CommandRecorder owner;
     auto menu = LoadPopupMenu(106, 0, &owner);
     ASSERT_TRUE(menu);
-    EXPECT_EQ(Layout(menu.get()), (QStringList{"32866 새 쪽지", "—", "32867 쪽지 관리하기...", "—",
-                                               "32798 쪽지 모두 펼치기", "32803 쪽지 모두 접기",
-                                               "32797 쪽지 모두 버리기", "—",
-                                               "32775 쪽지 꾸러미 불러오기",
-                                               "32776 쪽지 꾸러미 저장하기", "—", "32773 환경 설정",
-                                               "32868 솔마루 쪽지 정보...", "—", "32779 끝"}));
+    EXPECT_EQ(
+        Layout(menu.get()),
+        (QStringList{"32866 새 쪽지", "—", "32867 쪽지 관리하기...", "—", "32798 쪽지 모두 펼치기",
+                     "32803 쪽지 모두 접기", "32797 쪽지 모두 버리기", "—",
+                     "32775 쪽지 꾸러미 불러오기", "32776 쪽지 꾸러미 저장하기", "—",
+                     "32773 환경 설정", "32868 솔마루 쪽지 정보...", "—", "32779 끝"}));
 }
 
 TEST(Menu, ChosenItemIsPostedAsACommandAfterTheMenuCloses) {
