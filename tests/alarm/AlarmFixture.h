@@ -16,6 +16,8 @@
 
 #include "alarm/AlarmTime.h"
 #include "app/MainFrame.h"
+#include "common/RecordingSounds.h"
+#include "common/TimeOf.h"
 #include "note/Note.h"
 #include "note/NoteEdit.h"
 #include "platform/ModalServices.h"
@@ -29,31 +31,6 @@ inline std::time_t g_now = 0;
 inline std::time_t FakeNow() {
     return g_now;
 }
-
-// Calendar seconds of a local time in Seoul (UTC+9, no daylight-saving time).
-inline std::int32_t Seoul(int year, int month, int day, int hour, int minute, int second = 0) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    return static_cast<std::int32_t>(timegm(&t) - 9 * 3600);
-}
-
-class RecordingSounds : public SoundPlayer {
-public:
-    void Play(const QString& path) override { played.append(path); }
-    void Stop() override { ++stops; }
-    int Rings() const {
-        int n = 0;
-        for (const QString& p : played) n += p.endsWith("/bigring.wav") ? 1 : 0;
-        return n;
-    }
-    QStringList played;
-    int stops = 0;
-};
 
 // Questions are answered from a queue (Yes when it is empty); the alarm notice waits in
 // a loop of its own until the test closes it, unless autoCloseNotices is set.
@@ -108,7 +85,7 @@ protected:
     void SetUp() override {
         setenv("TZ", "Asia/Seoul", 1);
         tzset();
-        g_now = Seoul(2006, 3, 15, 10, 0);
+        g_now = SeoulTime(2006, 3, 15, 10, 0);
         SetAlarmClock(&FakeNow);
         SetSoundPlayer(&sounds);
         SetModalServices(&modal);

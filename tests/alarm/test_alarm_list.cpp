@@ -34,14 +34,14 @@ bool Shows(const QImage& line, unsigned picture) {
 }
 
 TEST_F(AlarmList, LinesAreInAlarmOrderThenByText) {
-    g_now = Seoul(2006, 3, 15, 7, 0);
+    g_now = SeoulTime(2006, 3, 15, 7, 0);
     CNote* nineB = frame->allNotes.first();
     nineB->Edit()->setPlainText("b");
     CNote* halfPast = NewNote("z");
     CNote* nineA = NewNote("a");
-    Arm(nineB, Seoul(2006, 3, 15, 9, 0));
-    Arm(halfPast, Seoul(2006, 3, 15, 8, 30));
-    Arm(nineA, Seoul(2006, 3, 15, 9, 0));
+    Arm(nineB, SeoulTime(2006, 3, 15, 9, 0));
+    Arm(halfPast, SeoulTime(2006, 3, 15, 8, 30));
+    Arm(nineA, SeoulTime(2006, 3, 15, 9, 0));
     CAlarmListDlg dialog(frame->alarmNotes, frame->ringQueue);
     dialog.show();
     EXPECT_EQ(dialog.Lines(), (QList<CNote*>{halfPast, nineA, nineB}));

@@ -27,8 +27,8 @@ void ClickOk(CDialog* dialog) {
 
 TEST_F(AlarmRing, RingsAtTheFirstCheckAfterTheAlarmSecondAndOnlyOnce) {
     CNote* note = frame->allNotes.first();
-    Arm(note, Seoul(2006, 3, 15, 10, 5));
-    g_now = Seoul(2006, 3, 15, 10, 5, 0);
+    Arm(note, SeoulTime(2006, 3, 15, 10, 5));
+    g_now = SeoulTime(2006, 3, 15, 10, 5, 0);
     frame->OnTimer(TIMER_CLOCK);
     QCoreApplication::processEvents();
     EXPECT_EQ(modal.notices, 0);
@@ -53,16 +53,16 @@ TEST_F(AlarmRing, RingsAtTheFirstCheckAfterTheAlarmSecondAndOnlyOnce) {
 
 TEST_F(AlarmRing, ClockJumpsNeitherRingTwiceNorLoseTheAlarm) {
     CNote* note = frame->allNotes.first();
-    Arm(note, Seoul(2006, 3, 15, 10, 30));
-    g_now = Seoul(2006, 3, 15, 9, 0);  // set back
+    Arm(note, SeoulTime(2006, 3, 15, 10, 30));
+    g_now = SeoulTime(2006, 3, 15, 9, 0);  // set back
     frame->CheckAlarms();
     EXPECT_EQ(modal.notices, 0);
-    g_now = Seoul(2006, 3, 16, 13, 0);  // woke from a long suspend
+    g_now = SeoulTime(2006, 3, 16, 13, 0);  // woke from a long suspend
     frame->CheckAlarms();
     EXPECT_EQ(modal.notices, 1);
-    g_now = Seoul(2006, 3, 15, 10, 0);  // and back again
+    g_now = SeoulTime(2006, 3, 15, 10, 0);  // and back again
     frame->CheckAlarms();
-    g_now = Seoul(2006, 3, 16, 14, 0);
+    g_now = SeoulTime(2006, 3, 16, 14, 0);
     frame->CheckAlarms();
     EXPECT_EQ(modal.notices, 1);
     EXPECT_EQ(note->alarmState, AlarmRinging);
@@ -156,11 +156,11 @@ TEST_F(AlarmRing, TicksBlinkEveryRingingNoteAndPlayTheSoundFiveTimes) {
     const int blink = note->ringBlink;
     frame->RingTick();
     EXPECT_EQ(note->ringBlink, 1 - blink);
-    EXPECT_EQ(sounds.Rings(), 0);  // the sound comes on the ticks of phase 1
+    EXPECT_EQ(sounds.Count("bigring.wav"), 0);  // the sound comes on the ticks of phase 1
     frame->RingTick();
-    EXPECT_EQ(sounds.Rings(), 1);
+    EXPECT_EQ(sounds.Count("bigring.wav"), 1);
     for (int i = 0; i < 18; ++i) frame->RingTick();
-    EXPECT_EQ(sounds.Rings(), 5);
+    EXPECT_EQ(sounds.Count("bigring.wav"), 5);
     EXPECT_EQ(frame->ringSoundsLeft, 0);
     // The blinking goes on until the ring is answered.
     const int now = note->ringBlink;
@@ -175,7 +175,7 @@ TEST_F(AlarmRing, AnsweringOneOfTwoSilencesTheRestButTheOtherKeepsBlinking) {
     CNote* other = RingingNote();
     frame->RingTick();
     frame->RingTick();
-    ASSERT_EQ(sounds.Rings(), 1);
+    ASSERT_EQ(sounds.Count("bigring.wav"), 1);
 
     WhenShown<CAlarmRingDlg>([](CAlarmRingDlg* d) { QTest::keyClick(d, Qt::Key_Escape); });
     EXPECT_TRUE(answered->AnswerRing());
@@ -186,7 +186,7 @@ TEST_F(AlarmRing, AnsweringOneOfTwoSilencesTheRestButTheOtherKeepsBlinking) {
     EXPECT_TRUE(frame->IsTimerRunning(TIMER_RING));
     const int blink = other->ringBlink;
     for (int i = 0; i < 6; ++i) frame->RingTick();
-    EXPECT_EQ(sounds.Rings(), 1);
+    EXPECT_EQ(sounds.Count("bigring.wav"), 1);
     EXPECT_EQ(other->ringBlink, blink);  // six flips
     frame->RingTick();
     EXPECT_EQ(other->ringBlink, 1 - blink);
@@ -322,7 +322,7 @@ TEST_F(AlarmRing, CancellingAsksAndNoKeepsTheAlarm) {
 
 TEST_F(AlarmRing, TheSettingDialogProposesHalfAnHourLaterAndAcceptsOnlyALaterMinute) {
     CNote* note = frame->allNotes.first();
-    g_now = Seoul(2006, 3, 15, 10, 7, 20);
+    g_now = SeoulTime(2006, 3, 15, 10, 7, 20);
     bool looked = false;
     WhenShown<CAlarmSetDlg>([&](CAlarmSetDlg* d) {
         auto* years = d->Item<QComboBox>(1068);
@@ -364,7 +364,7 @@ TEST_F(AlarmRing, TheSettingDialogProposesHalfAnHourLaterAndAcceptsOnlyALaterMin
     EXPECT_EQ(modal.asked, (QStringList{badMinute, badMinute, badMinute, notLater}));
     EXPECT_EQ(modal.types.last(), MB_OK | MB_ICONSTOP);
     EXPECT_EQ(note->alarmState, AlarmSet);
-    EXPECT_EQ(note->alarmTime, Seoul(2006, 3, 15, 12, 7));
+    EXPECT_EQ(note->alarmTime, SeoulTime(2006, 3, 15, 12, 7));
     EXPECT_EQ(frame->alarmNotes, QList<CNote*>{note});
     EXPECT_EQ(g_modalDepth, 0);
     EXPECT_EQ(frame->noteDialogOpen, 0);

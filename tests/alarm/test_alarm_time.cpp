@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "alarm/AlarmTime.h"
+#include "common/TimeOf.h"
 
 namespace {
 
@@ -15,18 +16,6 @@ protected:
         tzset();
     }
 };
-
-// Seoul is UTC+9 without daylight-saving time.
-std::int32_t Seoul(int year, int month, int day, int hour, int minute, int second = 0) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    return static_cast<std::int32_t>(timegm(&t) - 9 * 3600);
-}
 
 std::time_t g_now = 0;
 std::time_t FakeNow() {
@@ -39,11 +28,11 @@ TEST_F(AlarmTime, HalfHourLaterCarriesThroughHourDayMonthAndYear) {
         int year, month, day, hour, minute;
         const char* label;
     } cases[] = {
-        {Seoul(2006, 3, 15, 23, 45, 30), 106, 3, 16, 12, 15, "오전"},
-        {Seoul(2006, 3, 15, 11, 50), 106, 3, 15, 12, 20, "오후"},
-        {Seoul(2006, 1, 31, 23, 40), 106, 2, 1, 12, 10, "오전"},
-        {Seoul(2006, 12, 31, 23, 59), 107, 1, 1, 12, 29, "오전"},
-        {Seoul(2006, 3, 15, 14, 5), 106, 3, 15, 2, 35, "오후"},
+        {SeoulTime(2006, 3, 15, 23, 45, 30), 106, 3, 16, 12, 15, "오전"},
+        {SeoulTime(2006, 3, 15, 11, 50), 106, 3, 15, 12, 20, "오후"},
+        {SeoulTime(2006, 1, 31, 23, 40), 106, 2, 1, 12, 10, "오전"},
+        {SeoulTime(2006, 12, 31, 23, 59), 107, 1, 1, 12, 29, "오전"},
+        {SeoulTime(2006, 3, 15, 14, 5), 106, 3, 15, 2, 35, "오후"},
     };
     for (const Case& c : cases) {
         int year, month, day, hour, minute, second;
@@ -59,7 +48,7 @@ TEST_F(AlarmTime, HalfHourLaterCarriesThroughHourDayMonthAndYear) {
 }
 
 TEST_F(AlarmTime, WithoutHalfHourZeroMeansTheAlarmClockAndLabelsFollowTheLanguage) {
-    g_now = Seoul(2006, 3, 15, 0, 7, 42);
+    g_now = SeoulTime(2006, 3, 15, 0, 7, 42);
     SetAlarmClock(&FakeNow);
     int year, month, day, hour, minute, second;
     QString label;
@@ -71,8 +60,8 @@ TEST_F(AlarmTime, WithoutHalfHourZeroMeansTheAlarmClockAndLabelsFollowTheLanguag
     EXPECT_EQ(minute, 7);
     EXPECT_EQ(second, 42);
     EXPECT_EQ(label, "AM");
-    SplitLocalTime(false, year, month, day, hour, minute, second, label, Seoul(2006, 3, 15, 12, 0),
-                   false);
+    SplitLocalTime(false, year, month, day, hour, minute, second, label,
+                   SeoulTime(2006, 3, 15, 12, 0), false);
     EXPECT_EQ(hour, 12);
     EXPECT_EQ(label, "PM");
 }
@@ -88,7 +77,7 @@ TEST_F(AlarmTime, TwelveHourClockToTwentyFour) {
 }
 
 TEST_F(AlarmTime, AcceptingTheDialogFields) {
-    const std::int64_t now = Seoul(2006, 3, 15, 10, 5, 30);
+    const std::int64_t now = SeoulTime(2006, 3, 15, 10, 5, 30);
     auto input = [](const char* minute, const char* hour = "12", bool am = true,
                     const char* day = "16", const char* month = "3") {
         AlarmInput in;
@@ -103,13 +92,13 @@ TEST_F(AlarmTime, AcceptingTheDialogFields) {
     // 오전 12:05 is just after midnight, 오후 12:05 just after noon.
     AlarmInputCheck c = CheckAlarmInput(input("5"), now);
     ASSERT_EQ(c.result, AlarmInputResult::Accepted);
-    EXPECT_EQ(c.time, Seoul(2006, 3, 16, 0, 5));
+    EXPECT_EQ(c.time, SeoulTime(2006, 3, 16, 0, 5));
     c = CheckAlarmInput(input("5", "12", false), now);
-    EXPECT_EQ(c.time, Seoul(2006, 3, 16, 12, 5));
+    EXPECT_EQ(c.time, SeoulTime(2006, 3, 16, 12, 5));
     // A minute off the list is fine; anything but 0-59 is not.
     c = CheckAlarmInput(input("7"), now);
     EXPECT_EQ(c.result, AlarmInputResult::Accepted);
-    EXPECT_EQ(c.time, Seoul(2006, 3, 16, 0, 7));
+    EXPECT_EQ(c.time, SeoulTime(2006, 3, 16, 0, 7));
     for (const char* bad : {"60", "-1", "ab", "", "5x", "99999999999"})
         EXPECT_EQ(CheckAlarmInput(input(bad), now).result, AlarmInputResult::BadMinute) << bad;
     // The current minute is never later than now: the built time has 0 seconds.
@@ -119,7 +108,7 @@ TEST_F(AlarmTime, AcceptingTheDialogFields) {
               AlarmInputResult::Accepted);
     // 31 April is 1 May.
     c = CheckAlarmInput(input("0", "9", true, "31", "4"), now);
-    EXPECT_EQ(c.time, Seoul(2006, 5, 1, 9, 0));
+    EXPECT_EQ(c.time, SeoulTime(2006, 5, 1, 9, 0));
     // No year chosen, or a year whose moments a 32-bit time cannot hold: refused.
     AlarmInput noYear = input("0");
     noYear.year.clear();
@@ -130,12 +119,12 @@ TEST_F(AlarmTime, AcceptingTheDialogFields) {
 }
 
 TEST_F(AlarmTime, AlarmTextForTheList) {
-    EXPECT_EQ(FormatAlarmText(Seoul(2006, 3, 15, 15, 5)), "2006-03-15 오후 03:05");
-    EXPECT_EQ(FormatAlarmText(Seoul(2030, 12, 1, 0, 9)), "2030-12-01 오전 12:09");
+    EXPECT_EQ(FormatAlarmText(SeoulTime(2006, 3, 15, 15, 5)), "2006-03-15 오후 03:05");
+    EXPECT_EQ(FormatAlarmText(SeoulTime(2030, 12, 1, 0, 9)), "2030-12-01 오전 12:09");
 }
 
 TEST_F(AlarmTime, ListOrderByTimeThenTextBytes) {
-    const std::int32_t nine = Seoul(2006, 3, 15, 9, 0), half = Seoul(2006, 3, 15, 8, 30);
+    const std::int32_t nine = SeoulTime(2006, 3, 15, 9, 0), half = SeoulTime(2006, 3, 15, 8, 30);
     EXPECT_LT(CompareAlarmKeys(half, "z", nine, "a"), 0);
     EXPECT_GT(CompareAlarmKeys(nine, "a", half, "z"), 0);
     EXPECT_LT(CompareAlarmKeys(nine, "a", nine, "b"), 0);
@@ -150,7 +139,7 @@ TEST_F(AlarmTime, ListOrderByTimeThenTextBytes) {
 }
 
 TEST_F(AlarmTime, DueOnlyOnceTheAlarmSecondHasPassed) {
-    const std::int32_t alarm = Seoul(2006, 3, 15, 10, 5);
+    const std::int32_t alarm = SeoulTime(2006, 3, 15, 10, 5);
     EXPECT_FALSE(AlarmDue(1, alarm, alarm));
     EXPECT_TRUE(AlarmDue(1, alarm, alarm + 1));
     EXPECT_FALSE(AlarmDue(0, alarm, alarm + 1));

@@ -9,6 +9,7 @@
 
 #include "app/Bundles.h"
 #include "app/MainFrame.h"
+#include "common/RecordingSounds.h"
 #include "note/Note.h"
 #include "note/NoteEdit.h"
 #include "platform/MessageBox.h"
@@ -19,18 +20,6 @@
 #include "settings/NoteDialog.h"
 
 namespace {
-
-class RecordingSounds : public SoundPlayer {
-public:
-    void Play(const QString& path) override { played.append(path); }
-    void Stop() override {}
-    int Count(const QString& name) const {
-        int n = 0;
-        for (const QString& p : played) n += p.endsWith("/" + name) ? 1 : 0;
-        return n;
-    }
-    QStringList played;
-};
 
 // Answers like the scripted services and notes what the program looked like meanwhile.
 class WatchingModal : public ScriptedModalServices {

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "app/MainFrame.h"
+#include "common/RecordingSounds.h"
 #include "note/Note.h"
 #include "note/NoteEdit.h"
 #include "platform/Sound.h"
@@ -12,18 +13,6 @@
 #include "res/CommandIds.h"
 
 namespace {
-
-class RecordingSounds : public SoundPlayer {
-public:
-    void Play(const QString& path) override { played.append(path); }
-    void Stop() override {}
-    int Count(const QString& name) const {
-        int n = 0;
-        for (const QString& p : played) n += p.endsWith("/" + name) ? 1 : 0;
-        return n;
-    }
-    QStringList played;
-};
 
 class Registry : public ::testing::Test {
 protected:

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/MainFrame.h"
+#include "common/RecordingSounds.h"
 #include "note/Note.h"
 #include "note/NoteEdit.h"
 #include "platform/ModalServices.h"
@@ -19,13 +20,6 @@
 #include "platform/SystemInfo.h"
 
 namespace notetest {
-
-class RecordingSounds : public SoundPlayer {
-public:
-    void Play(const QString& path) override { played.append(path); }
-    void Stop() override {}
-    QStringList played;
-};
 
 // Scripted answers that also let a test look around while a question is up.
 class WatchingServices : public ScriptedModalServices {

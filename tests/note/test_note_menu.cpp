@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "NoteTestSupport.h"
+#include "common/TimeOf.h"
 #include "note/ColorMenu.h"
 #include "note/NoteColors.h"
 #include "note/NoteMenu.h"
@@ -39,16 +40,6 @@ private:
     bool had_ = false;
 };
 
-std::time_t Utc(int year, int month, int day, int hour, int minute) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    return timegm(&t);
-}
-
 TEST(TimeStamp, KoreanTwelveHourClockWithoutLeadingZeros) {
     ZoneGuard zone("UTC");
     struct Case {
@@ -62,10 +53,11 @@ TEST(TimeStamp, KoreanTwelveHourClockWithoutLeadingZeros) {
         {11, 59, "2006년 7월 6일 오전 11시 59분"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FormatTimeStamp(Utc(2006, 7, 6, c.hour, c.minute)), QString::fromUtf8(c.text));
+        EXPECT_EQ(FormatTimeStamp(UtcTime(2006, 7, 6, c.hour, c.minute)),
+                  QString::fromUtf8(c.text));
     // Local time: nine hours ahead in Seoul.
     ZoneGuard seoul("Asia/Seoul");
-    EXPECT_EQ(FormatTimeStamp(Utc(2006, 7, 6, 15, 5)),
+    EXPECT_EQ(FormatTimeStamp(UtcTime(2006, 7, 6, 15, 5)),
               QString::fromUtf8("2006년 7월 7일 오전 12시 5분"));
 }
 
