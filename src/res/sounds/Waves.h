@@ -121,7 +121,8 @@ inline void PutU16(std::vector<uint8_t>& b, uint16_t v) {
     b.push_back(static_cast<uint8_t>(v >> 8));
 }
 inline void PutTag(std::vector<uint8_t>& b, const char* tag) {
-    b.insert(b.end(), tag, tag + 4);
+    // Byte by byte: GCC 12 warns wrongly about a range insert here.
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(tag[i]));
 }
 
 // The whole file: RIFF header, "fmt " chunk for PCM and the "data" chunk, little-endian.
