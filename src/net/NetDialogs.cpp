@@ -54,6 +54,11 @@ bool CReceivedNoteDlg::OnInitDialog() {
     // The sender's name comes from the network: it is shown as plain text only.
     if (auto* label = Item<QLabel>(kIdcNotice)) label->setTextFormat(Qt::PlainText);
     SetDlgItemText(kIdcNotice, noticeText);
+    // Enter chooses "주소 등록": with the focus on "확인", the focused button would take it.
+    if (QWidget* registerButton = GetDlgItem(1)) {
+        registerButton->setFocus(Qt::TabFocusReason);
+        return false;
+    }
     return true;
 }
 

@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <string>
+#include <vector>
 
 namespace e2e {
 namespace {
@@ -697,51 +699,56 @@ testing::AssertionResult DesktopSession::KeyPress(const QString& keys) {
 }
 
 testing::AssertionResult DesktopSession::TypeText(const QString& text) {
-    return Xdotool({"type", "--delay", "30", "--", text});
+    // Runs of characters the keymap holds go through xdotool type, the others as
+    // keysyms through xdotool key once each has a keycode.
+    auto plain = [](char32_t c) { return c < 0x100; };
+    const std::u32string chars = text.toStdU32String();
+    std::size_t i = 0;
+    while (i < chars.size()) {
+        std::size_t end = i;
+        const bool typed = plain(chars[i]);
+        while (end < chars.size() && plain(chars[end]) == typed) ++end;
+        const QString run = QString::fromStdU32String(chars.substr(i, end - i));
+        if (typed) {
+            if (auto result = Xdotool({"type", "--delay", "30", "--", run}); !result) return result;
+        } else {
+            QStringList args{"key", "--delay", "30", "--"};
+            for (char32_t c : chars.substr(i, end - i)) {
+                if (auto result = BindKeysym(0x01000000u | c); !result) return result;
+                args << QString("U%1").arg(static_cast<uint>(c), 4, 16, QChar('0')).toUpper();
+            }
+            if (auto result = Xdotool(args); !result) return result;
+        }
+        i = end;
+    }
+    return testing::AssertionSuccess();
 }
 
-QString DesktopSession::ClipboardText(int ms) {
-    if (!connection_) return QString();
-    const uint32_t clipboard = Atom("CLIPBOARD");
-    const uint32_t utf8 = Atom("UTF8_STRING");
-    const uint32_t target = Atom("DZ_CLIPBOARD_TEXT");
-    const xcb_window_t window = xcb_generate_id(connection_);
-    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, rootWindow_, 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-    xcb_convert_selection(connection_, window, clipboard, utf8, target, XCB_CURRENT_TIME);
+testing::AssertionResult DesktopSession::BindKeysym(uint32_t keysym) {
+    if (!connection_) return testing::AssertionFailure() << "session not started";
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    const xcb_keycode_t low = setup->min_keycode;
+    const int count = setup->max_keycode - low + 1;
+    auto map = Own(xcb_get_keyboard_mapping_reply(
+        connection_, xcb_get_keyboard_mapping(connection_, low, count), nullptr));
+    if (!map) return testing::AssertionFailure() << "no keyboard mapping";
+    const int per = map->keysyms_per_keycode;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
+    int spare = -1;
+    for (int k = 0; k < count; ++k) {
+        bool empty = true;
+        for (int j = 0; j < per; ++j) {
+            if (syms[k * per + j] == keysym) return testing::AssertionSuccess();
+            empty = empty && syms[k * per + j] == 0;
+        }
+        // The highest empty keycode: the low ones belong to real keys.
+        if (empty) spare = k;
+    }
+    if (spare < 0) return testing::AssertionFailure() << "no spare keycode";
+    const std::vector<xcb_keysym_t> binding(per, keysym);
+    xcb_change_keyboard_mapping(connection_, 1, low + spare, per, binding.data());
     xcb_flush(connection_);
-
-    QString text;
-    bool answered = false;
-    WaitUntil(
-        [&] {
-            while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-                if ((event->response_type & 0x7f) == XCB_SELECTION_NOTIFY) {
-                    const auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event);
-                    if (notify->requestor == window) {
-                        answered = true;
-                        if (notify->property != XCB_ATOM_NONE) {
-                            auto reply = Own(xcb_get_property_reply(
-                                connection_,
-                                xcb_get_property(connection_, 1, window, target, XCB_ATOM_ANY, 0,
-                                                 1 << 20),
-                                nullptr));
-                            if (reply) {
-                                text = QString::fromUtf8(
-                                    static_cast<const char*>(xcb_get_property_value(reply.get())),
-                                    xcb_get_property_value_length(reply.get()));
-                            }
-                        }
-                    }
-                }
-                std::free(event);
-            }
-            return answered;
-        },
-        ms);
-    xcb_destroy_window(connection_, window);
-    xcb_flush(connection_);
-    return text;
+    return testing::AssertionSuccess();
 }
 
 }  // namespace e2e

@@ -165,14 +165,12 @@ public:
     // are pressed one after another.
     testing::AssertionResult KeyPress(const QString& keys);
     // Types text (Unicode, Korean included) into the window that has the focus.
+    // Characters outside the keymap get spare keycodes of their own for the rest of the
+    // session: xdotool would rebind one keycode per character, and a client that reads
+    // the keymap late then types the next character's binding, or none.
     testing::AssertionResult TypeText(const QString& text);
     // Runs xdotool with these arguments on the session's display.
     testing::AssertionResult Xdotool(const QStringList& args);
-
-    // The text the owner of the CLIPBOARD selection offers as UTF8_STRING, or an empty
-    // string when nobody owns it or no answer came within ms. (A Qt message box puts
-    // its title, text and buttons there on Ctrl+C.)
-    QString ClipboardText(int ms = 3000);
 
     // The session's own X connection, for tests that make windows or read properties.
     xcb_connection_t* Connection() const { return connection_; }
@@ -180,6 +178,8 @@ public:
 private:
     testing::AssertionResult StartHelper(const QString& program, const QStringList& args);
     QStringList MoveArgs(int x, int y) const;
+    // Binds keysym to a keycode that has nothing bound, unless a keycode carries it.
+    testing::AssertionResult BindKeysym(uint32_t keysym);
     testing::AssertionResult WaitForWindowManager(int ms);
     testing::AssertionResult WaitForTrayHost(int ms);
     void ReportProgram(Program& program);
