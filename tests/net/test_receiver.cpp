@@ -9,6 +9,7 @@
 #include "NetTestSupport.h"
 #include "net/AddressBook.h"
 #include "net/NetDialogs.h"
+#include "note/Animation.h"
 #include "note/Note.h"
 #include "note/NoteEdit.h"
 #include "platform/Cp949.h"
@@ -189,6 +190,9 @@ TEST_F(Receiving, AFailedBufferLeavesNothingOpenAndTheListenerArmed) {
 
 TEST_F(Receiving, ABurstOfTwoHundredSendersGivesTwoHundredNotes) {
     Start();
+    // Two hundred opening animations would only make the test slow.
+    const int armed = animationDelay;
+    animationDelay = -1;
     // Notices are left open as they come, so they nest up to the limit and the rest wait.
     QList<QPointer<CReceivedNoteDlg>> open;
     int maxOpen = 0;
@@ -206,25 +210,33 @@ TEST_F(Receiving, ABurstOfTwoHundredSendersGivesTwoHundredNotes) {
         maxOpen = std::max(maxOpen, visible());
         if (visible() >= NetworkState::kMaxNoticeDepth) closeAll();
     });
-    // Four senders at once (what the listen backlog holds), 50 notes each, from threads of
-    // their own.
+    // Senders back to back from three threads of their own. Each waits until the program
+    // has closed its connection before the next one, so no more than the listen backlog
+    // of 3 wait at once: the kernel then drops no handshake and the test does not wait out
+    // TCP retries.
     std::atomic<int> sent{0};
     std::vector<std::thread> senders;
-    for (int t = 0; t < 4; ++t) {
+    constexpr int kThreads = 3;
+    for (int t = 0; t < kThreads; ++t) {
         senders.emplace_back([&, t] {
-            for (int i = 0; i < 50; ++i) {
+            for (int i = t; i < 200; i += kThreads) {
                 const int fd = ConnectLoopback(net->port);
                 if (fd < 0) continue;
-                if (SendAll(fd, "note " + std::to_string(t * 50 + i) + kDelim + "b")) ++sent;
+                if (SendAll(fd, "note " + std::to_string(i) + kDelim + "b")) ++sent;
+                const timeval limit{30, 0};
+                setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+                char byte;
+                while (::recv(fd, &byte, 1, 0) > 0) {
+                }
                 ::close(fd);
             }
         });
     }
-    const bool allNotes = QTest::qWaitFor([&] { return NewNotes() == 200; }, 90000);
+    const bool allNotes = RunUntil([&] { return NewNotes() == 200; }, 90000);
     for (auto& s : senders) s.join();
     EXPECT_EQ(sent.load(), 200);
     EXPECT_TRUE(allNotes) << NewNotes();
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(RunUntil(
         [&] {
             closeAll();
             return answer.count == 200 && net->frame->network->noticeDepth == 0;
@@ -233,6 +245,7 @@ TEST_F(Receiving, ABurstOfTwoHundredSendersGivesTwoHundredNotes) {
         << answer.count;
     EXPECT_LE(maxOpen, NetworkState::kMaxNoticeDepth);
     EXPECT_EQ(maxOpen, NetworkState::kMaxNoticeDepth);
+    animationDelay = armed;
 }
 
 }  // namespace
