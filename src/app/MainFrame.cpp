@@ -207,9 +207,6 @@ void CMainFrame::DestroyWindow() {
     if (ModalLoopDepth() > 0) {
         // End every modal run first; the destruction waits until they have unwound.
         EndAllModalLoops();
-        if (!destroyPending_) {
-            destroyPending_ = true;
-        }
         PostMessage(this, kDeferredDestroy);
         return;
     }

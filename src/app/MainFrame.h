@@ -152,5 +152,4 @@ private:
     CCmdTarget* nextTarget_ = nullptr;
     bool created_ = false;
     bool destroyed_ = false;
-    bool destroyPending_ = false;
 };
