@@ -1,8 +1,7 @@
 #include "app/MainFrame.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QCursor>
-#include <QDialog>
 #include <QFileInfo>
 
 #include "net/NetworkState.h"
@@ -155,13 +154,7 @@ void CMainFrame::OnTimer(UINT timerId) {
 }
 
 QWidget* CMainFrame::LastActivePopup() {
-    QWidget* active = QApplication::activeWindow();
-    if (qobject_cast<QDialog*>(active)) return active;
-    QWidget* last = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->isVisible() && qobject_cast<QDialog*>(w)) last = w;
-    }
-    return last;
+    return TopModalWindow();
 }
 
 LRESULT CMainFrame::OnTrayNotify(WPARAM id, LPARAM mouseMessage) {

@@ -231,6 +231,12 @@ int ModalLoopDepth() {
     return static_cast<int>(Runs().size());
 }
 
+QWidget* TopModalWindow() {
+    for (auto it = Runs().rbegin(); it != Runs().rend(); ++it)
+        if ((*it)->dialog && !(*it)->finished) return (*it)->dialog;
+    return nullptr;
+}
+
 void EndAllModalLoops() {
     g_ending = true;
     // Innermost first; each outer loop returns once the ones inside it have unwound.

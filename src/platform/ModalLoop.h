@@ -14,6 +14,8 @@ int RunModal(QDialog* dialog, QWidget* owner);
 
 // Number of modal runs currently waiting.
 int ModalLoopDepth();
+// The window of the innermost modal run still open, or nullptr.
+QWidget* TopModalWindow();
 
 // Ends every open modal run (with 2) and makes later runs return 2 at once: the
 // program is ending and the loops must unwind before it can.
