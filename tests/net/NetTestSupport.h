@@ -65,22 +65,6 @@ inline bool SendAll(int fd, const std::string& bytes) {
     return true;
 }
 
-// Runs the event loop until done() holds or ms have passed. Unlike QTest::qWaitFor it
-// never sleeps between rounds, so a test that needs many rounds of the loop (hundreds of
-// receptions) is not slowed down by the waiting itself.
-inline bool RunUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done() || clock.elapsed() > ms) loop.quit();
-    });
-    check.start(1);
-    if (!done()) loop.exec();
-    return done();
-}
-
 // Answers dialogs of type T as they appear: action gets the dialog and ends it.
 template <class T>
 class DialogAnswer {

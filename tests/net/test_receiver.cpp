@@ -232,11 +232,11 @@ TEST_F(Receiving, ABurstOfTwoHundredSendersGivesTwoHundredNotes) {
             }
         });
     }
-    const bool allNotes = RunUntil([&] { return NewNotes() == 200; }, 90000);
+    const bool allNotes = QTest::qWaitFor([&] { return NewNotes() == 200; }, 90000);
     for (auto& s : senders) s.join();
     EXPECT_EQ(sent.load(), 200);
     EXPECT_TRUE(allNotes) << NewNotes();
-    EXPECT_TRUE(RunUntil(
+    EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             closeAll();
             return answer.count == 200 && net->frame->network->noticeDepth == 0;
