@@ -261,7 +261,9 @@ void CMainFrame::CloseReception() {
     std::unique_ptr<wire::Receiver> buffer = std::move(n.recvBuffer);
     if (discard || !buffer) return;
     if (CNote* note = CreateNote(nullptr, -1)) {
-        if (note->Edit()) InsertText(note->Edit(), buffer->Text(), -1);
+        // Lone CR or LF bytes grow to CR LF: the note keeps as much as fits.
+        if (note->Edit())
+            InsertText(note->Edit(), FitNoteText(buffer->Text(), CNoteEdit::kMaxBytes), -1);
         SetForegroundWindow(note);
     }
     buffer.reset();
