@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The address file: its entries written back read as the same names and addresses, and
+// every list line decodes.
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "net/AddressBook.h"
+#include "platform/Cp949.h"
+
+namespace {
+
+std::vector<std::pair<std::string, std::string>> Shown(const CAddressBook& book) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& e : book.Entries()) out.emplace_back(e->name, e->ShownAddress());
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    CAddressBook book;
+    book.Parse(std::string(fuzz::Bytes(data, size)));
+    for (const auto& e : book.Entries()) {
+        FUZZ_CHECK(e->name.size() <= CAddressBook::kFieldLimit);
+        FUZZ_CHECK(e->address.size() <= CAddressBook::kFieldLimit);
+        FUZZ_CHECK(e->hostName.size() <= CAddressBook::kFieldLimit);
+    }
+    const std::string written = book.Serialize();
+    CAddressBook again;
+    again.Parse(written);
+    FUZZ_CHECK(Shown(again) == Shown(book));
+    FUZZ_CHECK(again.Serialize() == written);
+
+    int position = 0;
+    std::string line;
+    while (position >= 0) {
+        book.FormatLine(&position, &line);
+        FUZZ_CHECK(ToCp949(FromCp949(line)).size() == line.size());
+    }
+    return 0;
+}
