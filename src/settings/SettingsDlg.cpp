@@ -236,7 +236,10 @@ bool CSettingsDlg::OnInitDialog() {
 }
 
 void CSettingsDlg::ShowFont() {
-    SetDlgItemText(kFaceName, FromCp949(defaultFont.FaceBytes()));
+    const QString face = FromCp949(defaultFont.FaceBytes());
+    SetDlgItemText(kFaceName, face);
+    // The label is narrow: a long face name is cut there, the tip shows it whole.
+    if (QWidget* label = GetDlgItem(kFaceName)) label->setToolTip(face);
     SetDlgItemText(kPointSize,
                    QString::number(FontHeightToPoints(defaultFont.lfHeight, ScreenLogicalDpiY())));
 }

@@ -100,7 +100,8 @@ TEST(AutostartEntry, ANameCannotReachAnotherFolder) {
     ASSERT_TRUE(root.isValid());
     const QString autostart = root.filePath("autostart");
     ASSERT_TRUE(WriteAutostartEntry(autostart, "../up/x", "/usr/bin/duduzoz"));
-    EXPECT_EQ(QDir(autostart).entryList(QDir::Files | QDir::Hidden), QStringList{".._up_x.desktop"});
+    EXPECT_EQ(QDir(autostart).entryList(QDir::Files | QDir::Hidden),
+              QStringList{".._up_x.desktop"});
     EXPECT_FALSE(QDir(root.filePath("up")).exists());
 }
 

@@ -283,7 +283,7 @@ TEST_F(SettingsDialog, OkWithoutChangesHandsBackEveryFieldAsItCame) {
     s.fixedColor = 3;
     s.rotateColors = 0;
     s.textColor = 0x00123456;
-    s.skipAlarmDiscardConfirm = 1;
+    s.skipAlarmDiscardConfirm = 5;  // any non-zero value means "do not ask"
     s.snoozeAmount = 7;
     s.snoozeUnit = 2;
     s.soundsOn = 0;
@@ -295,7 +295,7 @@ TEST_F(SettingsDialog, OkWithoutChangesHandsBackEveryFieldAsItCame) {
     s.userName = kHong;
     s.noteWidth = 430;
     s.noteHeight = 150;
-    s.managerByDefault = 1;
+    s.managerByDefault = 3;
     auto dialog = Open(s);
     EXPECT_EQ(dialog->GetDlgItemText(kFaceName), QString("없는글꼴"));
     EXPECT_EQ(dialog->GetDlgItemText(1076), QString("홍길동"));
@@ -306,7 +306,7 @@ TEST_F(SettingsDialog, OkWithoutChangesHandsBackEveryFieldAsItCame) {
     EXPECT_EQ(SerializeSettings(taken, ""), SerializeSettings(s, ""));
     EXPECT_EQ(taken.snoozeUnit, 2);  // not in the file
     EXPECT_EQ(taken.userName, kHong);
-    EXPECT_EQ(taken.skipAlarmDiscardConfirm, 1);
+    EXPECT_EQ(taken.skipAlarmDiscardConfirm, 5);
 }
 
 TEST_F(SettingsDialog, TheFontShowsItsFaceAndPointsAndTheFontDialogChangesIt) {
