@@ -320,16 +320,23 @@ TEST_F(StateFileTest, StoredTextsKeepWhatFitsOnceTheirBreaksGrow) {
 TEST_F(StateFileTest, ExtremeStoredValuesLoadAndAreHeldToTheScreen) {
     constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
     constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    // An empty note at a place, folded or with a font height of its own.
+    const auto at = [](std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b,
+                       std::uint16_t folded = 0, std::int32_t fontHeight = -12) {
+        Fields f{l, t, r, b, 0, 0, 0, 0, folded, ""};
+        f.fontHeight = fontHeight;
+        return f;
+    };
     const Fields records[] = {
-        {0, 0, 32767, 32767},                            // legal: its check is 65,534
-        {kMin, kMin, kMin + 200, kMin + 150},            // at the far left and top
-        {kMax - 100, kMax - 100, kMax, kMax},            // at the far right and bottom
-        {-2000000000, 0, 2000000000, 294967296 + 300},   // sides 32 bits cannot hold
-        {500, 0, 400, 300},                              // negative width
-        {10, 10, 32767, 32767, 0, 0, 0, 0, 1},           // folded
-        {10, 10, 250, 220, 0, 0, 0, 0, 0, "", 0, kMin},  // font heights
-        {10, 10, 250, 220, 0, 0, 0, 0, 0, "", 0, kMax},
-        {10, 10, 250, 220, 0, 0, 0, 0, 0, "", 0, -kMax},
+        at(0, 0, 32767, 32767),                           // legal: its check is 65,534
+        at(kMin, kMin, kMin + 200, kMin + 150),           // at the far left and top
+        at(kMax - 100, kMax - 100, kMax, kMax),           // at the far right and bottom
+        at(-2000000000, 0, 2000000000, 294967296 + 300),  // sides 32 bits cannot hold
+        at(500, 0, 400, 300),                             // negative width
+        at(10, 10, 32767, 32767, 1),                      // folded
+        at(10, 10, 250, 220, 0, kMin),                    // font heights
+        at(10, 10, 250, 220, 0, kMax),
+        at(10, 10, 250, 220, 0, -kMax),
     };
     std::string file = Header(std::size(records));
     for (const Fields& f : records) file += Record(f);
@@ -342,7 +349,9 @@ TEST_F(StateFileTest, ExtremeStoredValuesLoadAndAreHeldToTheScreen) {
         EXPECT_LE(note->height(), desktop.height());
         EXPECT_LE(note->noteRect.Width(), desktop.width());
         EXPECT_LE(note->noteRect.Height(), desktop.height());
-        if (!note->IsFolded()) EXPECT_EQ(note->noteRect, note->WindowRect());
+        if (!note->IsFolded()) {
+            EXPECT_EQ(note->noteRect, note->WindowRect());
+        }
         const int pixels = note->Edit()->font().pixelSize();
         EXPECT_GE(pixels, 1);
         EXPECT_LE(pixels, kMaxFontPixels);
