@@ -31,8 +31,8 @@ public:
                         option.state & QStyle::State_Selected);
         p->restore();
     }
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        return QSize(option.rect.width(), CNoteListBox::kLineHeight);
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return QSize(0, CNoteListBox::kLineHeight);  // as wide as the list, never wider
     }
 
 private:
@@ -44,6 +44,7 @@ private:
 CNoteListBox::CNoteListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setItemDelegate(new NoteLineDelegate(this));
 }
 

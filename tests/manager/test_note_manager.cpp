@@ -367,3 +367,27 @@ TEST_F(Manager, TextTypedBeforeTheProgramEndsIsSaved) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Manager, TheTrayActionOpensItWhenItIsTheDefault) {
+    NewNote("x");
+    frame->settings.managerByDefault = 1;
+    frame->settings.notesShown = 1;
+    bool opened = false;
+    QTimer::singleShot(0, qApp, [&] {
+        // The action is posted: the manager opens once the tray's handler has returned.
+        QTimer::singleShot(0, qApp, [&] {
+            opened = frame->noteManager && frame->noteManager->dialog;
+            if (opened) frame->noteManager->dialog->EndDialog(IDCANCEL);
+        });
+    });
+    frame->ToggleNotes();
+    EXPECT_FALSE(frame->noteManager && frame->noteManager->dialog);
+    QTest::qWait(50);
+    QApplication::processEvents();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(frame->settings.notesShown, 1);  // the notes were not hidden
+}
+
+}  // namespace
