@@ -106,6 +106,7 @@ void CMainFrame::MapCommands() {
     MapCommand(ID_LOAD_BUNDLE, [this] { LoadBundle(); });
     MapCommand(ID_SAVE_BUNDLE, [this] { SaveBundle(); });
     MapCommand(ID_NOTE_MANAGER, [this] { OpenNoteManager(); });
+    MapCommand(ID_SETTINGS, [this] { OpenSettings(); });
 }
 
 bool CMainFrame::HandlesCommand(UINT id) const {
