@@ -8,9 +8,11 @@
 #include <QToolBar>
 
 #include "ManagerFixture.h"
+#include "common/WhenShown.h"
 #include "note/StateFile.h"
 #include "res/Strings.h"
 #include "settings/NoteDialog.h"
+#include "settings/SettingsDlg.h"
 
 namespace {
 
@@ -388,6 +390,27 @@ TEST_F(Manager, TheTrayActionOpensItWhenItIsTheDefault) {
     QApplication::processEvents();
     EXPECT_TRUE(opened);
     EXPECT_EQ(frame->settings.notesShown, 1);  // the notes were not hidden
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Manager, SettingsArePassedOnToTheMainFrame) {
+    NewNote("x");
+    CNoteManagerDlg& d = Open();
+    EXPECT_FALSE(d.IsMenuItemGreyed(ID_SETTINGS));
+    int depthInside = 0;
+    dialogtest::WhenShown<CSettingsDlg>([&](CSettingsDlg* settings) {
+        depthInside = g_modalDepth;
+        settings->EndDialog(IDCANCEL);
+    });
+    {
+        ModalDepthGuard managerRun;  // as the manager's own run counts
+        Command(ID_SETTINGS);
+    }
+    EXPECT_EQ(depthInside, -2);
+    EXPECT_EQ(g_modalDepth, 0);
 }
 
 }  // namespace
