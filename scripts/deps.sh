@@ -12,6 +12,12 @@ DUDUZOZ_TEST_PACKAGES=(
     libgtest-dev
     xvfb openbox xdotool x11-utils trayer
     poppler-utils imagemagick iproute2
+    dpkg-dev file desktop-file-utils appstream
+)
+
+# What scripts/package needs beyond the build.
+DUDUZOZ_PACKAGE_PACKAGES=(
+    dpkg-dev file lintian
 )
 
 # Installs those of the given packages that are not installed yet; does nothing when
