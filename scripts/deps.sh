@@ -12,7 +12,8 @@ DUDUZOZ_TEST_PACKAGES=(
     libgtest-dev
     xvfb openbox xdotool x11-utils trayer
     poppler-utils imagemagick iproute2
-    dpkg-dev file desktop-file-utils appstream
+    desktop-file-utils libglib2.0-bin
+    dpkg-dev file appstream
 )
 
 # What scripts/package needs beyond the build.

@@ -104,6 +104,7 @@ void CMainFrame::MapCommands() {
     MapCommand(ID_DISCARD_ALL, [this] { DiscardAllNotes(); });
     MapCommand(ID_LOAD_BUNDLE, [this] { LoadBundle(); });
     MapCommand(ID_SAVE_BUNDLE, [this] { SaveBundle(); });
+    MapCommand(ID_SETTINGS, [this] { OpenSettings(); });
 }
 
 bool CMainFrame::HandlesCommand(UINT id) const {

@@ -63,6 +63,9 @@ public:
     void SaveBundle();
     void LoadBundle();
     void DiscardAllNotes();
+    // Command 32773: the settings dialog over a copy of the settings, taken back on OK
+    // (src/settings/SettingsDlg.cpp).
+    void OpenSettings();
 
     // The area new notes are placed in (the primary screen less its panels).
     QRect PlacementArea() const;
