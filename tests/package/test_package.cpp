@@ -6,7 +6,10 @@
 // a linked folder and then removed by its manifest.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/inotify.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -17,6 +20,8 @@
 #include <QImage>
 #include <QMap>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
 #include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -44,14 +49,17 @@ constexpr unsigned kNewNote = 32866;
 constexpr unsigned kExit = 32779;
 constexpr unsigned kAlarmList = 57670;
 constexpr unsigned kTrayMenuAtPointer = 57674;
+constexpr unsigned kSettings = 32773;
 
 struct ToolRun {
     int exitCode = -1;
     QByteArray output;  // stdout and stderr together
 };
 
-ToolRun RunTool(const QString& program, const QStringList& args) {
+ToolRun RunTool(const QString& program, const QStringList& args,
+                const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
+    process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, args);
     ToolRun run;
@@ -178,6 +186,45 @@ void PaintDesktop(xcb_connection_t* connection) {
     xcb_change_window_attributes(connection, screen->root, XCB_CW_BACK_PIXEL, &colour);
     xcb_clear_area(connection, 0, screen->root, 0, 0, 0, 0);
     xcb_flush(connection);
+}
+
+// A program this process adopted (see PR_SET_CHILD_SUBREAPER); killed if it still runs
+// when the handle goes.
+struct LaunchedProgram {
+    pid_t pid = 0;
+    int status = -1;
+
+    // The exit code, or -1 when it did not end normally in time.
+    int WaitForExit(DesktopSession& session, int ms) {
+        session.WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, ms);
+        if (status == -1 || !WIFEXITED(status)) return -1;
+        return WEXITSTATUS(status);
+    }
+    ~LaunchedProgram() {
+        if (pid > 0 && status == -1) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+    }
+};
+
+// Ticks "시작 프로그램에 등록하기" in the settings dialog and closes it with OK.
+void RegisterAtStartup(DesktopSession& session, const Program& program) {
+    ASSERT_TRUE(session.SendCommand(kSettings));
+    WindowInfo dialog;
+    ASSERT_TRUE(session.WaitUntil([&] {
+        dialog = e2e::TitledWindow(session, program, "환경 설정");
+        return dialog.id != 0;
+    }));
+    ASSERT_TRUE(e2e::WaitForFocus(session, dialog.id));
+    // The check box sits at (12, 216) of the 252 x 233 dialog units of its template.
+    const QRect box = dialog.geometry;
+    const int x = box.x() + (12 + 5) * box.width() / 252;
+    const int y = box.y() + (216 + 5) * box.height() / 233;
+    ASSERT_TRUE(session.Click(x, y));
+    ASSERT_TRUE(session.KeyPress("Return"));
+    ASSERT_TRUE(session.WaitUntil(
+        [&] { return e2e::TitledWindow(session, program, "환경 설정").id == 0; }));
 }
 
 class Package : public ::testing::Test {
@@ -397,7 +444,7 @@ TEST_F(Package, TheUnpackedProgramFindsItsWaveFilesShowsNotesAndWearsItsIcon) {
     EXPECT_EQ(program.WaitForExit(20000), 0);
 }
 
-TEST(Install, IntoAPrefixWithSpacesRunsThroughALinkedFolderAndItsManifestRemovesIt) {
+TEST(Install, IntoAPrefixWithSpacesRunsThroughALinkedFolderStartsAtLoginAndItsManifestRemovesIt) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString prefix = folder.path() + "/my programs/usr local";
@@ -412,7 +459,9 @@ TEST(Install, IntoAPrefixWithSpacesRunsThroughALinkedFolderAndItsManifestRemoves
     for (const QString& file : manifest)
         EXPECT_TRUE(file.startsWith(prefix + "/")) << file.toStdString();
 
-    // The program folder reached through a link whose name has a space too.
+    // The program folder reached through a link whose name has a space too. Started from
+    // there, the program finds its wave files, and the autostart entry its settings dialog
+    // writes starts it again.
     const QString programFolder = prefix + "/lib/duduzoz";
     const QString linked = folder.path() + "/linked folder";
     ASSERT_TRUE(QFile::link(programFolder, linked));
@@ -427,8 +476,32 @@ TEST(Install, IntoAPrefixWithSpacesRunsThroughALinkedFolderAndItsManifestRemoves
         ASSERT_TRUE(
             session.WaitUntil([&] { return e2e::NoteWindows(session, program).size() == 1; }));
         EXPECT_TRUE(session.WaitUntil([&] { return opened.Opened("zoop.wav"); }));
+
+        ASSERT_NO_FATAL_FAILURE(RegisterAtStartup(session, program));
+        const QString entry = session.ConfigHome() + "/autostart/솔마루 쪽지.desktop";
+        ASSERT_TRUE(session.WaitUntil([&] { return QFileInfo::exists(entry); }));
         ASSERT_TRUE(session.SendCommand(kExit));
-        EXPECT_EQ(program.WaitForExit(20000), 0);
+        ASSERT_EQ(program.WaitForExit(20000), 0) << program.Stderr().constData();
+
+        // GLib's launcher, as GNOME's session starts autostart entries. The program it
+        // starts is orphaned at once; this process adopts it, so it can reap it.
+        ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+        const ToolRun launch = RunTool("gio", {"launch", entry}, session.Env());
+        ASSERT_EQ(launch.exitCode, 0) << Describe(launch);
+        LaunchedProgram launched;
+        ASSERT_TRUE(session.WaitUntil(
+            [&] {
+                for (const WindowInfo& w : session.Windows())
+                    if (w.wmInstance == "duduzoz" && w.pid) launched.pid = w.pid;
+                return launched.pid != 0;
+            },
+            20000))
+            << "the autostart entry started nothing";
+        EXPECT_EQ(QFileInfo(QString("/proc/%1/exe").arg(launched.pid)).symLinkTarget(),
+                  programFolder + "/duduzoz");
+        ASSERT_TRUE(session.WaitForCommandSocket(20000));
+        ASSERT_TRUE(session.SendCommand(kExit));
+        EXPECT_EQ(launched.WaitForExit(session, 20000), 0);
     }
     ASSERT_TRUE(QFile::remove(linked));
 
