@@ -2,8 +2,9 @@
 // The Debian package as a distribution would take it. cpack makes it from this build tree
 // (the ctest fixture package_build); these tests unpack it with dpkg-deb, look at what it
 // holds, validate its desktop entry and metadata as installed, and run the unpacked
-// program on a desktop of its own. An install into a prefix with spaces is started through
-// a linked folder and then removed by its manifest.
+// program on a desktop of its own (which also takes the metadata's screenshot). An install
+// into a prefix with spaces is started through a linked folder, started again by the
+// autostart entry it writes, and then removed by its manifest.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -33,6 +34,7 @@
 
 #include "DesktopSession.h"
 #include "ProgramWindows.h"
+#include "res/CommandIds.h"
 
 namespace {
 
@@ -44,12 +46,6 @@ const QString kAppId = QStringLiteral(DUDUZOZ_APP_ID);
 const QString kVersion = QStringLiteral(DUDUZOZ_VERSION);
 const QString kPackageFolder = QStringLiteral(DUDUZOZ_PACKAGE_TEST_DIR);
 const int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
-
-constexpr unsigned kNewNote = 32866;
-constexpr unsigned kExit = 32779;
-constexpr unsigned kAlarmList = 57670;
-constexpr unsigned kTrayMenuAtPointer = 57674;
-constexpr unsigned kSettings = 32773;
 
 struct ToolRun {
     int exitCode = -1;
@@ -210,7 +206,7 @@ struct LaunchedProgram {
 
 // Ticks "시작 프로그램에 등록하기" in the settings dialog and closes it with OK.
 void RegisterAtStartup(DesktopSession& session, const Program& program) {
-    ASSERT_TRUE(session.SendCommand(kSettings));
+    ASSERT_TRUE(session.SendCommand(ID_SETTINGS));
     WindowInfo dialog;
     ASSERT_TRUE(session.WaitUntil([&] {
         dialog = e2e::TitledWindow(session, program, "환경 설정");
@@ -402,7 +398,7 @@ TEST_F(Package, TheUnpackedProgramFindsItsWaveFilesShowsNotesAndWearsItsIcon) {
     QSet<uint32_t> filled;
     for (int i = 0; i < texts.size(); ++i) {
         if (i > 0) {
-            ASSERT_TRUE(session.SendCommand(kNewNote));
+            ASSERT_TRUE(session.SendCommand(ID_NEW_NOTE));
             ASSERT_TRUE(session.WaitUntil(
                 [&] { return e2e::NoteWindows(session, program).size() == std::size_t(i + 1); }));
         }
@@ -422,7 +418,7 @@ TEST_F(Package, TheUnpackedProgramFindsItsWaveFilesShowsNotesAndWearsItsIcon) {
     }
     // Left of the notes' column, so the menu covers none of them.
     ASSERT_TRUE(session.MoveMouse(kWidth - 240 - 180, kHeight - 48));
-    ASSERT_TRUE(session.SendCommand(kTrayMenuAtPointer));
+    ASSERT_TRUE(session.SendCommand(ID_SHOW_TRAY_MENU));
     ASSERT_TRUE(session.WaitUntil([&] { return e2e::PopupMenus(session, program).size() == 1; }));
     const QImage screenshot = session.Screenshot();
     EXPECT_TRUE(screenshot.save(kPackageFolder + "/screenshot.png"));
@@ -430,7 +426,7 @@ TEST_F(Package, TheUnpackedProgramFindsItsWaveFilesShowsNotesAndWearsItsIcon) {
     ASSERT_TRUE(session.WaitUntil([&] { return e2e::PopupMenus(session, program).empty(); }));
 
     // The program's dialogs wear the application icon the package installs.
-    ASSERT_TRUE(session.SendCommand(kAlarmList));
+    ASSERT_TRUE(session.SendCommand(ID_HELP));
     WindowInfo dialog;
     ASSERT_TRUE(session.WaitUntil([&] {
         dialog = e2e::TitledWindow(session, program, "알람설정된 쪽지들");
@@ -440,7 +436,7 @@ TEST_F(Package, TheUnpackedProgramFindsItsWaveFilesShowsNotesAndWearsItsIcon) {
         QImage(IconPath(root, 32, "duduzoz")).convertToFormat(QImage::Format_ARGB32);
     EXPECT_EQ(WindowIcon(session.Connection(), dialog.id, 32), installed);
 
-    ASSERT_TRUE(session.SendCommand(kExit));
+    ASSERT_TRUE(session.SendCommand(ID_EXIT));
     EXPECT_EQ(program.WaitForExit(20000), 0);
 }
 
@@ -480,7 +476,7 @@ TEST(Install, IntoAPrefixWithSpacesRunsThroughALinkedFolderStartsAtLoginAndItsMa
         ASSERT_NO_FATAL_FAILURE(RegisterAtStartup(session, program));
         const QString entry = session.ConfigHome() + "/autostart/솔마루 쪽지.desktop";
         ASSERT_TRUE(session.WaitUntil([&] { return QFileInfo::exists(entry); }));
-        ASSERT_TRUE(session.SendCommand(kExit));
+        ASSERT_TRUE(session.SendCommand(ID_EXIT));
         ASSERT_EQ(program.WaitForExit(20000), 0) << program.Stderr().constData();
 
         // GLib's launcher, as GNOME's session starts autostart entries. The program it
@@ -500,7 +496,7 @@ TEST(Install, IntoAPrefixWithSpacesRunsThroughALinkedFolderStartsAtLoginAndItsMa
         EXPECT_EQ(QFileInfo(QString("/proc/%1/exe").arg(launched.pid)).symLinkTarget(),
                   programFolder + "/duduzoz");
         ASSERT_TRUE(session.WaitForCommandSocket(20000));
-        ASSERT_TRUE(session.SendCommand(kExit));
+        ASSERT_TRUE(session.SendCommand(ID_EXIT));
         EXPECT_EQ(launched.WaitForExit(session, 20000), 0);
     }
     ASSERT_TRUE(QFile::remove(linked));
