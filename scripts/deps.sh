@@ -13,6 +13,12 @@ DUDUZOZ_TEST_PACKAGES=(
     xvfb openbox xdotool x11-utils trayer
     poppler-utils imagemagick iproute2
     desktop-file-utils libglib2.0-bin
+    dpkg-dev file appstream
+)
+
+# What scripts/package needs beyond the build.
+DUDUZOZ_PACKAGE_PACKAGES=(
+    dpkg-dev file lintian
 )
 
 # The fuzz build (scripts/fuzz, and the fuzz smoke tests of scripts/test).
