@@ -39,7 +39,7 @@ TEST(ForeignText, AReceivedTextEntersTheNoteAsTheNoteCanHoldIt) {
         QString label;
     };
     const Case cases[] = {
-        {"an unknown pair at the end", "abc\xA2\xE8", "kim\xA2\xE8", "abc??", "kim??(127.0.0.1)"},
+        {"an unknown pair at the end", "abc\xA2\xE8", "kim\xA2\xE8", "abc??", "kim\?\?(127.0.0.1)"},
         {"an unknown pair after 4,094 bytes", std::string(4094, 'x') + "\xA2\xE8", "",
          std::string(4094, 'x') + "??", "127.0.0.1"},
         // The whole stream the receiver keeps: 65,516 lone LFs and the delimiter.
