@@ -14,6 +14,7 @@
 #include "app/TrayIcon.h"
 #include "note/Note.h"
 #include "platform/Dispatch.h"
+#include "platform/Printer.h"
 #include "settings/NoteSettings.h"
 
 class CColorMenu;
@@ -114,6 +115,11 @@ public:
     void CloseReception();
     void RegisterSender(const std::string& proposed, const std::string& address,
                         std::uint32_t peer);
+
+    // Printing (src/note/Print.cpp): the printer set-up of command 57606 and of the
+    // notes' and the manager's 32820; its choice serves every later print.
+    void OnPrinterSetup();
+    PrinterSelection printerSelection;
 
     // The window a tray click brings forward while a counted modal run is open.
     static QWidget* LastActivePopup();
