@@ -12,6 +12,7 @@ DUDUZOZ_TEST_PACKAGES=(
     libgtest-dev
     xvfb openbox xdotool x11-utils trayer
     poppler-utils imagemagick iproute2
+    cups cups-client
 )
 
 # Installs those of the given packages that are not installed yet; does nothing when

@@ -20,6 +20,31 @@ bool CanPrintOn(const QPrinter& printer) {
            QPrinterInfo::availablePrinterNames().contains(printer.printerName());
 }
 
+// The print dialog as a set-up: printer, paper and orientation (its properties), copies;
+// no page range, selection, current page or file output, since a note prints whole.
+class PrinterSetupDialog : public QPrintDialog {
+public:
+    PrinterSetupDialog(QPrinter* printer, QWidget* owner) : QPrintDialog(printer, owner) {
+        setWindowTitle(QString::fromUtf8("프린터 설정"));
+        setOptions(QAbstractPrintDialog::PrintShowPageSize);
+        // It only chooses; the print comes later, from the print command.
+        if (auto* buttons = findChild<QDialogButtonBox*>()) {
+            if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
+                ok->setText(QString::fromUtf8("확인"));
+            if (QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel))
+                cancel->setText(QString::fromUtf8("취소"));
+        }
+    }
+
+    void setVisible(bool visible) override {
+        QPrintDialog::setVisible(visible);
+        // Qt shows the range group for the print system's odd/even page set whenever it
+        // is shown; a set-up has no range at all.
+        if (QWidget* range = findChild<QWidget*>(QStringLiteral("gbPrintRange")))
+            range->setVisible(false);
+    }
+};
+
 }  // namespace
 
 PrinterSelection::PrinterSelection() = default;
@@ -49,18 +74,6 @@ QPrinter* PrinterSelection::PrinterForPrinting() {
 
 bool RunPrinterSetupDialog(QPrinter* printer, QWidget* owner) {
     if (!printer) return false;
-    QPrintDialog dialog(printer, owner);
-    dialog.setWindowTitle(QString::fromUtf8("프린터 설정"));
-    // Printer, paper and orientation only: no page range, selection, current page or
-    // file output (the note prints whole, on paper).
-    dialog.setOptions(QAbstractPrintDialog::PrintDialogOptions());
-    if (QWidget* range = dialog.findChild<QWidget*>(QStringLiteral("gbPrintRange"))) range->hide();
-    // The set-up only chooses; the print comes later, from the print command.
-    if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
-        if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
-            ok->setText(QString::fromUtf8("확인"));
-        if (QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel))
-            cancel->setText(QString::fromUtf8("취소"));
-    }
+    PrinterSetupDialog dialog(printer, owner);
     return RunModal(&dialog, owner) == QDialog::Accepted;
 }
