@@ -259,6 +259,12 @@ TEST_F(TextFile, TheCommandsChooseTheFileFromTheNotesWorkFolder) {
     EXPECT_TRUE(Messages().empty());
 }
 
+TEST_F(TextFile, WithoutAWorkFolderTheChoosersStartAtHome) {
+    note->OnCommand(ID_SAVE_TEXT);
+    ASSERT_EQ(modal.fileRequests().size(), 1);
+    EXPECT_EQ(QDir(modal.fileRequests().first().initialFolder), QDir(HomeFolder()));
+}
+
 TEST_F(TextFile, ANoteHoldingMoreThanTenThousandBytesOpensNoChooser) {
     SetText(std::string(10001, 'x'));
     modal.QueueFile(Write("small.txt", "y"));
