@@ -9,6 +9,7 @@
 #include <QPrinter>
 #include <QTextLayout>
 #include <QTextOption>
+#include <algorithm>
 #include <cmath>
 
 #include "app/MainFrame.h"
@@ -28,7 +29,10 @@ class PrinterTextWrapper : public TextWrapper {
 public:
     PrinterTextWrapper(const QFont& font, QPaintDevice* device) : font_(font), device_(device) {
         option_.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        option_.setTabStopDistance(8 * QFontMetricsF(font_, device_).averageCharWidth());
+        // Qt scales a layout's tab distance from 96 dpi to the device's resolution.
+        const qreal toLogical = 96.0 / std::max(device_->logicalDpiY(), 1);
+        option_.setTabStopDistance(8 * QFontMetricsF(font_, device_).averageCharWidth() *
+                                   toLogical);
     }
 
     std::vector<WrappedLine> Wrap(const QString& paragraph, int width) const override {
@@ -47,8 +51,8 @@ public:
         return lines;
     }
 
-    // Draws one line that Wrap made, its top-left corner at topLeft.
-    void Draw(QPainter& painter, const QString& line, const QPointF& topLeft) const {
+    // Draws one line that Wrap made at width, its top-left corner at topLeft.
+    void Draw(QPainter& painter, const QString& line, int width, const QPointF& topLeft) const {
         QTextLayout layout(line, font_, device_);
         QTextOption option = option_;
         option.setWrapMode(QTextOption::NoWrap);
@@ -56,7 +60,9 @@ public:
         layout.beginLayout();
         QTextLine only = layout.createLine();
         if (only.isValid()) {
+            // Laid out at the width it was wrapped at.
             only.setLeadingIncluded(true);
+            only.setLineWidth(width);
             only.setPosition(QPointF(0, 0));
         }
         layout.endLayout();
@@ -96,7 +102,8 @@ int PrintPages(QPainter& painter, QPagedPaintDevice& device, const QString& text
     for (std::size_t i = 0; i < pages.size(); ++i) {
         if (i > 0) device.newPage();
         for (const PrintedLine& line : pages[i])
-            wrapper.Draw(painter, line.text, QPointF(page.left(), page.top() + line.top));
+            wrapper.Draw(painter, line.text, page.width(),
+                         QPointF(page.left(), page.top() + line.top));
     }
     return static_cast<int>(pages.size());
 }

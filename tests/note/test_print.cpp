@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPrinter>
 #include <QProcess>
@@ -107,6 +108,27 @@ TEST_F(Print, ALongNoteArrivesWholeAcrossPages) {
     for (auto it = token.globalMatch(PdfText()); it.hasNext();) ++seen[it.next().captured()];
     EXPECT_EQ(seen.size(), 3300u);
     for (const auto& [word, count] : seen) EXPECT_EQ(count, 1) << word.toStdString();
+}
+
+TEST_F(Print, TabsStandEveryEightAverageCharacters) {
+    SetText("x\n\tb\n\t\tc");
+    ChoosePdfPrinter();
+    note->OnCommand(ID_PRINT);
+    // Where each word begins, in points.
+    std::map<QString, double> left;
+    const QRegularExpression word("<word xMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>");
+    for (auto it = word.globalMatch(Output("pdftotext", {"-bbox", pdf, "-"})); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        left[m.captured(2)] = m.captured(1).toDouble();
+    }
+    ASSERT_EQ(left.size(), 3u) << Output("pdftotext", {"-bbox", pdf, "-"}).toStdString();
+    QPrinter* printer = frame->printerSelection.PrinterForPrinting();
+    ASSERT_NE(printer, nullptr);
+    const QFont font(QGuiApplication::font(), printer);
+    const double tab =
+        8 * QFontMetricsF(font, printer).averageCharWidth() * 72.0 / printer->resolution();
+    EXPECT_NEAR(left["b"] - left["x"], tab, 1.0);
+    EXPECT_NEAR(left["c"] - left["x"], 2 * tab, 1.0);
 }
 
 TEST_F(Print, NothingIsPrintedForAnEmptyNoteOrWithoutPrinter) {
