@@ -6,6 +6,7 @@
 #include "app/MainFrame.h"
 #include "app/NoteApp.h"
 #include "platform/SessionEnd.h"
+#include "res/Pictures.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("duduzoz");
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(LoadAppIcon(168));  // the application icon on every window
 
     int result = 0;
     {

@@ -19,6 +19,7 @@
 
 class CColorMenu;
 struct NetworkState;
+struct NoteManagerState;
 class QWidget;
 
 // The hidden centre of the program: it owns every note, the shared pictures, the
@@ -64,6 +65,9 @@ public:
     void SaveBundle();
     void LoadBundle();
     void DiscardAllNotes();
+    // Command 32773: the settings dialog over a copy of the settings, taken back on OK
+    // (src/settings/SettingsDlg.cpp).
+    void OpenSettings();
 
     // The area new notes are placed in (the primary screen less its panels).
     QRect PlacementArea() const;
@@ -120,6 +124,11 @@ public:
     // notes' and the manager's 32820; its choice serves every later print.
     void OnPrinterSetup();
     PrinterSelection printerSelection;
+
+    // The note manager (src/manager/): command 32867, and the tray icon's default action
+    // when the manager is the default. One at a time.
+    void OpenNoteManager();
+    std::unique_ptr<NoteManagerState> noteManager;
 
     // The window a tray click brings forward while a counted modal run is open.
     static QWidget* LastActivePopup();

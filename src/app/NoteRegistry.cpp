@@ -6,9 +6,11 @@
 
 #include "app/MainFrame.h"
 #include "app/Placement.h"
+#include "manager/NoteManagerState.h"
 #include "platform/Cp949.h"
 #include "platform/Sound.h"
 #include "platform/Window.h"
+#include "res/CommandIds.h"
 
 int CMainFrame::nextColor = 0;
 
@@ -58,6 +60,7 @@ CNote* CMainFrame::CreateNote(const RECT* place, int colour) {
     auto* note =
         new CNote(this, rect, settings.defaultFont, settings.textColor, noteBitmaps, colour);
     allNotes.append(note);
+    if (noteManager) noteManager->NotesChanged();
     if (settings.soundsOn != 0) PlayStoredSound(settings.newNoteSound);
     note->ShowNote();
     nextColor = (nextColor + 1) % 4;
@@ -70,6 +73,7 @@ void CMainFrame::UnregisterNote(CNote* note) {
     alarmNotes.removeOne(note);
     ringQueue.removeOne(note);
     if (managerSelection == note) managerSelection = nullptr;
+    if (noteManager) noteManager->NotesChanged();
 }
 
 void CMainFrame::DestroyAllNotes(bool silent) {
@@ -109,6 +113,9 @@ void CMainFrame::ToggleNotes() {
     if (!IsWindow()) return;
     if (allNotes.isEmpty()) {
         CreateNote(nullptr, -1);
+    } else if (settings.managerByDefault != 0) {
+        // Posted: the manager runs a loop of its own, which the tray's handler must not wait in.
+        PostCommand(this, ID_NOTE_MANAGER);
     } else if (settings.notesShown != 0) {
         HideAllNotes();
     } else {

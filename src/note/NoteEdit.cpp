@@ -27,7 +27,8 @@ bool g_limitMessageShown = false;
 
 }  // namespace
 
-CNoteEdit::CNoteEdit(CNote* note) : QPlainTextEdit(note), note_(note) {
+CNoteEdit::CNoteEdit(CNote* note, QWidget* parent)
+    : QPlainTextEdit(parent ? parent : note), note_(note) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

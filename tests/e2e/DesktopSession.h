@@ -120,7 +120,10 @@ public:
     // environment; nothing else from the developer's session.
     QProcessEnvironment Env() const;
 
-    // Starts the program named by DUDUZOZ_PROGRAM. overrides are set on top of Env()
+    // The program file StartProgram starts from now on, instead of DUDUZOZ_PROGRAM.
+    void SetProgram(const QString& path) { program_ = path; }
+
+    // Starts the program (see SetProgram). overrides are set on top of Env()
     // (e.g. TZ). Several programs may run at once (a second copy); the session owns them.
     // When it cannot start, the current test fails and the handle's Pid() is 0.
     // A non-empty prefix is a command that runs the program, e.g.
@@ -199,6 +202,7 @@ private:
     std::vector<std::unique_ptr<Program>> programs_;
     std::vector<uint32_t> sessionWindows_;  // top-level windows of openbox and trayer
     int programCount_ = 0;
+    QString program_;
 };
 
 }  // namespace e2e

@@ -54,10 +54,10 @@ WindowInfo SettledWindow(DesktopSession& s, const Program& p, const QString& sta
     return still >= 4 ? last : WindowInfo();
 }
 
-bool WaitForFocus(DesktopSession& s, uint32_t window) {
-    return s.WaitUntil(
+bool WaitForFocus(DesktopSession& session, uint32_t window) {
+    return session.WaitUntil(
         [&] {
-            xcb_connection_t* c = s.Connection();
+            xcb_connection_t* c = session.Connection();
             xcb_get_input_focus_reply_t* reply =
                 xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
             const bool focused = reply && reply->focus == window;
