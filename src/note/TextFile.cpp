@@ -76,6 +76,11 @@ void Say(unsigned stringId) {
 
 }  // namespace
 
+bool ChooseTextFile(bool open, const QString& initialFolder, QString* path) {
+    return ChooseFile(open ? TRUE : FALSE, LoadString(IDS_TEXT_FILE_FILTER), kTextExtension, path,
+                      LoadString(open ? IDS_LOAD_TITLE : IDS_SAVE_TITLE), initialFolder) != FALSE;
+}
+
 void OnLoadText(CNote* note) {
     if (!note || !note->edit) return;
     if (CopyText(note->edit).size() > kMaxTextFileBytes) {
@@ -85,9 +90,7 @@ void OnLoadText(CNote* note) {
     // The chooser runs a loop of its own, in which the note may be discarded.
     const QPointer<CNote> guard(note);
     QString path;
-    if (!ChooseFile(TRUE, LoadString(IDS_TEXT_FILE_FILTER), kTextExtension, &path,
-                    LoadString(IDS_LOAD_TITLE), note->workFolder))
-        return;
+    if (!ChooseTextFile(true, note->workFolder, &path)) return;
     if (guard && !guard->IsDestroyed()) LoadTextFile(guard, path);
 }
 
@@ -116,9 +119,7 @@ void OnSaveText(CNote* note) {
     if (!note || !note->edit) return;
     const QPointer<CNote> guard(note);
     QString path;
-    if (!ChooseFile(FALSE, LoadString(IDS_TEXT_FILE_FILTER), kTextExtension, &path,
-                    LoadString(IDS_SAVE_TITLE), note->workFolder))
-        return;
+    if (!ChooseTextFile(false, note->workFolder, &path)) return;
     if (guard && !guard->IsDestroyed()) SaveTextFile(guard, path);
 }
 

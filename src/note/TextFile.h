@@ -12,6 +12,10 @@ class CNote;
 // The largest text file a note takes in, and the longest note that may take one.
 inline constexpr std::size_t kMaxTextFileBytes = 10000;
 
+// The chooser of text files, for opening or for saving, starting in initialFolder; on OK
+// the chosen path goes to *path and the result is true.
+bool ChooseTextFile(bool open, const QString& initialFolder, QString* path);
+
 // Command 32800: with the user's choice of file (from the note's work folder), LoadTextFile.
 void OnLoadText(CNote* note);
 // Appends the text of the file at path, up to its first zero byte, to the end of the
