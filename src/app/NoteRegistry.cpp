@@ -21,6 +21,14 @@ int CurrentLocalSecond() {
     return local.tm_sec;
 }
 
+// Notes the window manager minimised all at once ("show desktop") are out of sight although
+// shown: the toggle then brings them back rather than hiding them.
+bool AllNotesMinimized(const QList<CNote*>& notes) {
+    for (const CNote* note : notes)
+        if (!note->isMinimized()) return false;
+    return true;
+}
+
 void PlayStoredSound(const std::string& cp949Name) {
     if (!cp949Name.empty()) PlaySoundFile(FromCp949(cp949Name));
 }
@@ -59,7 +67,8 @@ CNote* CMainFrame::CreateNote(const RECT* place, int colour) {
         new CNote(this, rect, settings.defaultFont, settings.textColor, noteBitmaps, colour);
     allNotes.append(note);
     if (settings.soundsOn != 0) PlayStoredSound(settings.newNoteSound);
-    note->ShowNote();
+    // Shown activated, so that what the user types next goes into the new note.
+    SetForegroundWindow(note);
     nextColor = (nextColor + 1) % 4;
     return note;
 }
@@ -109,7 +118,7 @@ void CMainFrame::ToggleNotes() {
     if (!IsWindow()) return;
     if (allNotes.isEmpty()) {
         CreateNote(nullptr, -1);
-    } else if (settings.notesShown != 0) {
+    } else if (settings.notesShown != 0 && !AllNotesMinimized(allNotes)) {
         HideAllNotes();
     } else {
         ShowAllNotes();
