@@ -161,9 +161,10 @@ void CNote::Fold() {
 }
 
 void CNote::Unfold() {
+    // Unfolding brings a minimised note back, folded or not.
+    if (isVisible() && isMinimized()) showNormal();
     if (!folded) return;
     folded = 0;
-    if (isVisible() && isMinimized()) showNormal();
     // The note grows from where the tab is.
     setGeometry(x(), y(), noteRect.Width(), noteRect.Height());
     ApplyResizeFloor();

@@ -34,7 +34,7 @@ public:
         setAttribute(Qt::WA_AlwaysShowToolTips);
         setFixedSize(kSide, kSide);
         setMouseTracking(true);
-        SetSkipTaskbar(this);
+        SetSkipTaskbar(this, true);  // the icon is on every workspace, as a tray is
     }
 
     void SetIcon(const QIcon& icon) {
@@ -148,7 +148,10 @@ bool NotifyIcon::Remove() {
 }
 
 void NotifyIcon::CheckHost() {
-    if (!added_ || statusNotifier_) return;
+    if (!added_) return;
+    // The only handle on the program must not stay minimised.
+    if (UsesStandIn() && standIn_->isMinimized()) standIn_->showNormal();
+    if (statusNotifier_) return;
     const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     if (trayAvailable && UsesStandIn())
         ShowInTray();
