@@ -26,9 +26,10 @@ bool ChoosePlatform() {
 int main(int argc, char** argv) {
     if (!ChoosePlatform()) {
         // Before anything is read, so nothing is written either.
-        std::fputs("duduzoz: needs an X display (DISPLAY is not set); on a Wayland desktop it "
-                   "runs through XWayland\n",
-                   stderr);
+        std::fputs(
+            "duduzoz: needs an X display (DISPLAY is not set); on a Wayland desktop it "
+            "runs through XWayland\n",
+            stderr);
         return 1;
     }
     QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);

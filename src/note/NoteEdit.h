@@ -61,7 +61,7 @@ private:
     CNote* note_;
     QString accepted_;  // the raw text as last accepted
     bool correcting_ = false;
-    QString preedit_;  // what the input method is composing here, not yet in the text
+    QString preedit_;          // what the input method is composing here, not yet in the text
     Committed lastCommitted_;  // the last composition committed here as a whole
     WheelAccumulator wheel_;
 };

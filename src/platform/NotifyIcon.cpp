@@ -122,8 +122,8 @@ bool NotifyIcon::Add(CCmdTarget* notifyTarget, UINT callbackMessage, const QStri
 void NotifyIcon::WatchStatusNotifierWatcher() {
     // A host that ends (its panel restarts) takes the icon with it; the stand-in shows the
     // icon until a watcher is back, and Qt then registers the icon with it anew.
-    watcher_ = std::make_unique<QDBusServiceWatcher>(
-        kWatcherService, QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForOwnerChange);
+    watcher_ = std::make_unique<QDBusServiceWatcher>(kWatcherService, QDBusConnection::sessionBus(),
+                                                     QDBusServiceWatcher::WatchForOwnerChange);
     connect(watcher_.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& newOwner) {
                 if (!added_) return;

@@ -37,9 +37,12 @@ xcb_atom_t Atom(xcb_connection_t* c, AtomId id) {
     static xcb_connection_t* internedFor = nullptr;
     static xcb_atom_t atoms[AtomCount] = {};
     if (internedFor != c) {
-        static const char* const names[AtomCount] = {
-            "_NET_WM_STATE",    "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
-            "_NET_WM_STATE_STICKY", "_NET_WM_DESKTOP",        "_NET_ACTIVE_WINDOW"};
+        static const char* const names[AtomCount] = {"_NET_WM_STATE",
+                                                     "_NET_WM_STATE_SKIP_TASKBAR",
+                                                     "_NET_WM_STATE_SKIP_PAGER",
+                                                     "_NET_WM_STATE_STICKY",
+                                                     "_NET_WM_DESKTOP",
+                                                     "_NET_ACTIVE_WINDOW"};
         xcb_intern_atom_cookie_t cookies[AtomCount];
         for (int i = 0; i < AtomCount; ++i)
             cookies[i] =

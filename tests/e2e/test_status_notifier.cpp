@@ -150,7 +150,7 @@ protected:
     }
     QString Item() const {
         return watcher && !watcher->adaptor->items_.isEmpty() ? watcher->adaptor->items_.last()
-                                                                 : QString();
+                                                              : QString();
     }
     QDBusMessage Call(const QString& path, const QString& interface, const QString& method,
                       const QVariantList& args) {
@@ -159,8 +159,8 @@ protected:
         return connection->call(m, QDBus::Block, 10000);
     }
     QVariant ItemProperty(const QString& name) {
-        const QDBusMessage reply = Call("/StatusNotifierItem", "org.freedesktop.DBus.Properties",
-                                        "Get", {kItem, name});
+        const QDBusMessage reply =
+            Call("/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get", {kItem, name});
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
         return reply.arguments().first().value<QDBusVariant>().variant();
     }

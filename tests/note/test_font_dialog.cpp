@@ -74,8 +74,10 @@ TEST(FontDialog, LabelsLeadTheirAltKeysToTheirControls) {
         Qt::Key key;
         QWidget* control;
     } table[] = {
-        {Qt::Key_Y, dialog.StyleBox()}, {Qt::Key_S, dialog.SizeBox()},
-        {Qt::Key_C, dialog.ColorBox()}, {Qt::Key_F, dialog.FaceBox()},
+        {Qt::Key_Y, dialog.StyleBox()},
+        {Qt::Key_S, dialog.SizeBox()},
+        {Qt::Key_C, dialog.ColorBox()},
+        {Qt::Key_F, dialog.FaceBox()},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.key);
