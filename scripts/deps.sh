@@ -13,6 +13,13 @@ DUDUZOZ_TEST_PACKAGES=(
     xvfb openbox xdotool x11-utils trayer
     poppler-utils imagemagick iproute2
     dbus-daemon weston xwayland fcitx5 fcitx5-hangul fcitx5-frontend-qt6
+    desktop-file-utils libglib2.0-bin
+    dpkg-dev file appstream
+)
+
+# What scripts/package needs beyond the build.
+DUDUZOZ_PACKAGE_PACKAGES=(
+    dpkg-dev file lintian
 )
 
 # Installs those of the given packages that are not installed yet; does nothing when

@@ -7,6 +7,7 @@
 #include "app/MainFrame.h"
 #include "app/NoteApp.h"
 #include "platform/SessionEnd.h"
+#include "res/Pictures.h"
 
 namespace {
 
@@ -36,7 +37,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("duduzoz");
     QApplication::setQuitOnLastWindowClosed(false);
+<<<<<<< HEAD
     InstallQtTranslation();
+=======
+    QApplication::setWindowIcon(LoadAppIcon(168));  // the application icon on every window
+>>>>>>> main
 
     int result = 0;
     {

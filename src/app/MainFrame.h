@@ -18,6 +18,7 @@
 
 class CColorMenu;
 struct NetworkState;
+struct NoteManagerState;
 class QWidget;
 
 // The hidden centre of the program: it owns every note, the shared pictures, the
@@ -63,6 +64,9 @@ public:
     void SaveBundle();
     void LoadBundle();
     void DiscardAllNotes();
+    // Command 32773: the settings dialog over a copy of the settings, taken back on OK
+    // (src/settings/SettingsDlg.cpp).
+    void OpenSettings();
 
     // The area new notes are placed in (the primary screen less its panels).
     QRect PlacementArea() const;
@@ -114,6 +118,11 @@ public:
     void CloseReception();
     void RegisterSender(const std::string& proposed, const std::string& address,
                         std::uint32_t peer);
+
+    // The note manager (src/manager/): command 32867, and the tray icon's default action
+    // when the manager is the default. One at a time.
+    void OpenNoteManager();
+    std::unique_ptr<NoteManagerState> noteManager;
 
     // The window a tray click brings forward while a counted modal run is open.
     static QWidget* LastActivePopup();

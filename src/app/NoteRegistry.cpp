@@ -6,9 +6,11 @@
 
 #include "app/MainFrame.h"
 #include "app/Placement.h"
+#include "manager/NoteManagerState.h"
 #include "platform/Cp949.h"
 #include "platform/Sound.h"
 #include "platform/Window.h"
+#include "res/CommandIds.h"
 
 int CMainFrame::nextColor = 0;
 
@@ -66,6 +68,7 @@ CNote* CMainFrame::CreateNote(const RECT* place, int colour) {
     auto* note =
         new CNote(this, rect, settings.defaultFont, settings.textColor, noteBitmaps, colour);
     allNotes.append(note);
+    if (noteManager) noteManager->NotesChanged();
     if (settings.soundsOn != 0) PlayStoredSound(settings.newNoteSound);
     // Shown activated, so that what the user types next goes into the new note.
     SetForegroundWindow(note);
@@ -79,6 +82,7 @@ void CMainFrame::UnregisterNote(CNote* note) {
     alarmNotes.removeOne(note);
     ringQueue.removeOne(note);
     if (managerSelection == note) managerSelection = nullptr;
+    if (noteManager) noteManager->NotesChanged();
 }
 
 void CMainFrame::DestroyAllNotes(bool silent) {
@@ -118,7 +122,14 @@ void CMainFrame::ToggleNotes() {
     if (!IsWindow()) return;
     if (allNotes.isEmpty()) {
         CreateNote(nullptr, -1);
+<<<<<<< HEAD
     } else if (settings.notesShown != 0 && !AllNotesMinimized(allNotes)) {
+=======
+    } else if (settings.managerByDefault != 0) {
+        // Posted: the manager runs a loop of its own, which the tray's handler must not wait in.
+        PostCommand(this, ID_NOTE_MANAGER);
+    } else if (settings.notesShown != 0) {
+>>>>>>> main
         HideAllNotes();
     } else {
         ShowAllNotes();

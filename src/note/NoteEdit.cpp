@@ -39,7 +39,8 @@ constexpr std::uint32_t kFocusChangeMs = 100;
 
 }  // namespace
 
-CNoteEdit::CNoteEdit(CNote* note) : QPlainTextEdit(note), note_(note) {
+CNoteEdit::CNoteEdit(CNote* note, QWidget* parent)
+    : QPlainTextEdit(parent ? parent : note), note_(note) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

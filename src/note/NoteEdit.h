@@ -20,7 +20,9 @@ class CNote;
 class CNoteEdit : public QPlainTextEdit {
     Q_OBJECT
 public:
-    explicit CNoteEdit(CNote* note);
+    // The edit of note, inside parent (the note itself when parent is null). An edit of no
+    // note keeps the same rules without the note's own keys.
+    explicit CNoteEdit(CNote* note, QWidget* parent = nullptr);
     // Text colour and background of the note's colour.
     void SetColors(const QColor& text, const QColor& background);
 

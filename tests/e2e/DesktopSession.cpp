@@ -416,7 +416,7 @@ Program& DesktopSession::StartProgram(const QStringList& args, const QProcessEnv
     program.stdoutPath_ = QString("%1/program-%2.stdout").arg(Root()).arg(number);
     program.stderrPath_ = QString("%1/program-%2.stderr").arg(Root()).arg(number);
 
-    const QString path = qEnvironmentVariable("DUDUZOZ_PROGRAM");
+    const QString path = program_.isEmpty() ? qEnvironmentVariable("DUDUZOZ_PROGRAM") : program_;
     if (path.isEmpty() || !root_) {
         ADD_FAILURE() << (root_ ? "DUDUZOZ_PROGRAM is not set" : "session not started");
         return program;

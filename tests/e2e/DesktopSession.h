@@ -124,7 +124,10 @@ public:
     // environment; nothing else from the developer's session.
     QProcessEnvironment Env() const;
 
-    // Starts the program named by DUDUZOZ_PROGRAM. overrides are set on top of Env()
+    // The program file StartProgram starts from now on, instead of DUDUZOZ_PROGRAM.
+    void SetProgram(const QString& path) { program_ = path; }
+
+    // Starts the program (see SetProgram). overrides are set on top of Env()
     // (e.g. TZ). Several programs may run at once (a second copy); the session owns them.
     // When it cannot start, the current test fails and the handle's Pid() is 0.
     // A non-empty prefix is a command that runs the program, e.g.
@@ -207,6 +210,7 @@ private:
     std::vector<uint32_t> sessionWindows_;  // top-level windows of openbox and trayer
     int programCount_ = 0;
     QString waylandDisplay_;  // the compositor's socket, empty under openbox
+    QString program_;
 };
 
 }  // namespace e2e

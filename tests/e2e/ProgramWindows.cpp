@@ -1,5 +1,9 @@
 #include "ProgramWindows.h"
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
 namespace e2e {
 
 std::vector<WindowInfo> NoteWindows(const DesktopSession& session, const Program& program) {
@@ -25,6 +29,19 @@ WindowInfo TitledWindow(const DesktopSession& session, const Program& program,
     for (const WindowInfo& w : session.WindowsOf(program))
         if (w.title == title) return w;
     return {};
+}
+
+bool WaitForFocus(DesktopSession& session, uint32_t window) {
+    return session.WaitUntil(
+        [&] {
+            xcb_connection_t* c = session.Connection();
+            xcb_get_input_focus_reply_t* reply =
+                xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+            const bool focused = reply && reply->focus == window;
+            std::free(reply);
+            return focused;
+        },
+        5000);
 }
 
 std::string DescribeWindows(const std::vector<WindowInfo>& windows) {

@@ -15,6 +15,8 @@ std::vector<WindowInfo> PopupMenus(const DesktopSession& session, const Program&
 // The program's window with that title, or one with id 0.
 WindowInfo TitledWindow(const DesktopSession& session, const Program& program,
                         const QString& title);
+// Waits until the window has the keyboard focus: until then keys go elsewhere.
+bool WaitForFocus(DesktopSession& session, uint32_t window);
 // One line per window: instance, geometry, title, pid (for failure messages).
 std::string DescribeWindows(const std::vector<WindowInfo>& windows);
 

@@ -138,20 +138,6 @@ WindowInfo SettledWindow(DesktopSession& s, const Program& p, const QString& sta
     return still >= 4 ? last : WindowInfo();
 }
 
-// Waits until the window has the keyboard focus: until then keys go elsewhere.
-bool WaitForFocus(DesktopSession& s, uint32_t window) {
-    return s.WaitUntil(
-        [&] {
-            xcb_connection_t* c = s.Connection();
-            xcb_get_input_focus_reply_t* reply =
-                xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-            const bool focused = reply && reply->focus == window;
-            std::free(reply);
-            return focused;
-        },
-        5000);
-}
-
 // The screen point of a spot of a template dialog, given in its dialog units: the
 // window's size over the template's size is the unit.
 QPoint DialogPoint(const WindowInfo& dialog, QSize units, int x, int y) {
