@@ -37,11 +37,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("duduzoz");
     QApplication::setQuitOnLastWindowClosed(false);
-<<<<<<< HEAD
     InstallQtTranslation();
-=======
     QApplication::setWindowIcon(LoadAppIcon(168));  // the application icon on every window
->>>>>>> main
 
     int result = 0;
     {

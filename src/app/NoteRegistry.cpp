@@ -122,14 +122,10 @@ void CMainFrame::ToggleNotes() {
     if (!IsWindow()) return;
     if (allNotes.isEmpty()) {
         CreateNote(nullptr, -1);
-<<<<<<< HEAD
-    } else if (settings.notesShown != 0 && !AllNotesMinimized(allNotes)) {
-=======
     } else if (settings.managerByDefault != 0) {
         // Posted: the manager runs a loop of its own, which the tray's handler must not wait in.
         PostCommand(this, ID_NOTE_MANAGER);
-    } else if (settings.notesShown != 0) {
->>>>>>> main
+    } else if (settings.notesShown != 0 && !AllNotesMinimized(allNotes)) {
         HideAllNotes();
     } else {
         ShowAllNotes();
