@@ -5,7 +5,7 @@ DUDUZOZ_BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev
     libxcb1-dev libgl-dev libavahi-client-dev
-    fonts-nanum
+    fonts-nanum qt6-translations-l10n
 )
 
 DUDUZOZ_TEST_PACKAGES=(
@@ -13,6 +13,7 @@ DUDUZOZ_TEST_PACKAGES=(
     xvfb openbox xdotool x11-utils trayer
     poppler-utils imagemagick iproute2
     cups cups-client
+    dbus-daemon weston xwayland fcitx5 fcitx5-hangul fcitx5-frontend-qt6
     desktop-file-utils libglib2.0-bin
     dpkg-dev file appstream
 )
