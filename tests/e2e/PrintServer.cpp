@@ -113,21 +113,27 @@ testing::AssertionResult PrintServer::Start() {
             return testing::AssertionFailure()
                    << "cupsd ended: " << ReadFile(folder_ + "/log/cupsd.out").toStdString()
                    << Log().toStdString();
-        if (Run("lpstat", {"-r"})) return testing::AssertionSuccess();
+        // lpstat says so either way and ends with 0 either way.
+        QByteArray answer;
+        if (Run("lpstat", {"-r"}, &answer) && answer.trimmed() == "scheduler is running")
+            return testing::AssertionSuccess();
         QThread::msleep(100);
     }
     return testing::AssertionFailure() << "cupsd does not answer: " << Log().toStdString();
 }
 
-testing::AssertionResult PrintServer::Run(const QString& program, const QStringList& args) {
+testing::AssertionResult PrintServer::Run(const QString& program, const QStringList& args,
+                                          QByteArray* output) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("CUPS_SERVER", Socket());
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, args);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0)
+    const bool finished = process.waitForFinished(30000);
+    const QByteArray said = process.readAll();
+    if (output) *output = said;
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return testing::AssertionFailure()
                << program.toStdString() << " " << args.join(' ').toStdString() << ": "
                << process.readAll().toStdString();

@@ -52,7 +52,9 @@ public:
     QByteArray Log() const;
 
 private:
-    testing::AssertionResult Run(const QString& program, const QStringList& args);
+    // Runs a client of the server; what it said goes to output.
+    testing::AssertionResult Run(const QString& program, const QStringList& args,
+                                 QByteArray* output = nullptr);
 
     struct Printer;
     QString folder_;
