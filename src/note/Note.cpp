@@ -20,7 +20,6 @@
 #include "note/NoteEdit.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalLoop.h"
-#include "platform/Profile.h"
 #include "platform/SystemInfo.h"
 #include "platform/Window.h"
 #include "res/CommandIds.h"
@@ -74,8 +73,9 @@ void CNote::CreateNoteWindow() {
     setMouseTracking(true);
     SetSkipTaskbar(this, true);  // no task-bar entry, on every workspace
 
-    workFolder = GetProfileString("ZEL Path", "WORK", QString(), 260);
-    if (workFolder.isEmpty()) workFolder = QDir::currentPath();
+    // Where the note's file choosers start: the profile's work folder when it names one,
+    // else the home folder, as the main frame found it.
+    workFolder = mainFrame ? mainFrame->workFolder : QDir::currentPath();
 
     edit = new CNoteEdit(this);
     PlaceEdit();

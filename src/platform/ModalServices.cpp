@@ -12,6 +12,7 @@
 
 #include "platform/FontDialog.h"
 #include "platform/ModalLoop.h"
+#include "platform/Printer.h"
 #include "res/Strings.h"
 
 namespace {
@@ -183,6 +184,10 @@ public:
         *color = dialog.ChosenColor();
         return true;
     }
+
+    bool SetUpPrinter(QWidget* owner, QPrinter* printer) override {
+        return printer && RunPrinterSetupDialog(printer, owner);
+    }
 };
 
 ModalServices* g_services = nullptr;
@@ -260,6 +265,18 @@ bool ModalServices::ChooseFont(QWidget*, LogFont*, std::uint32_t*) {
     return false;
 }
 
+bool ModalServices::SetUpPrinter(QWidget*, QPrinter*) {
+    return false;
+}
+
+bool ScriptedModalServices::SetUpPrinter(QWidget*, QPrinter* printer) {
+    ++printerSetupRequests_;
+    if (!printer || printerSetups_.isEmpty()) return false;
+    const std::function<void(QPrinter*)> choose = printerSetups_.takeFirst();
+    if (choose) choose(printer);
+    return true;
+}
+
 bool ScriptedModalServices::ChooseFont(QWidget*, LogFont* font, std::uint32_t* color) {
     if (!font || !color) return false;
     fontRequests_.append({*font, *color});
@@ -271,6 +288,8 @@ bool ScriptedModalServices::ChooseFont(QWidget*, LogFont* font, std::uint32_t* c
 }
 
 void ScriptedModalServices::Clear() {
+    printerSetups_.clear();
+    printerSetupRequests_ = 0;
     fonts_.clear();
     fontRequests_.clear();
     answers_.clear();
