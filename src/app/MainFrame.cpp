@@ -184,6 +184,7 @@ LRESULT CMainFrame::OnTrayNotify(WPARAM id, LPARAM mouseMessage) {
 void CMainFrame::ShowTrayMenuAt(const QPoint& pos) {
     std::unique_ptr<QMenu> menu = LoadPopupMenu(IDR_TRAY_MENU, 0, this);
     if (!menu) return;
+    CTrayIcon::InitTrayMenu(menu.get(), this);
     TrackPopupMenu(menu.get(), pos);
     PostMessage(this, WM_USER, 0, 0);
 }

@@ -14,6 +14,7 @@
 #include "app/TrayIcon.h"
 #include "note/Note.h"
 #include "platform/Dispatch.h"
+#include "platform/Printer.h"
 #include "settings/NoteSettings.h"
 
 class CColorMenu;
@@ -118,6 +119,11 @@ public:
     void CloseReception();
     void RegisterSender(const std::string& proposed, const std::string& address,
                         std::uint32_t peer);
+
+    // Printing (src/note/Print.cpp): the printer set-up of command 57606 and of the
+    // notes' and the manager's 32820; its choice serves every later print.
+    void OnPrinterSetup();
+    PrinterSelection printerSelection;
 
     // The note manager (src/manager/): command 32867, and the tray icon's default action
     // when the manager is the default. One at a time.

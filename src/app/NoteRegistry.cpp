@@ -23,6 +23,14 @@ int CurrentLocalSecond() {
     return local.tm_sec;
 }
 
+// Notes the window manager minimised all at once ("show desktop") are out of sight although
+// shown: the toggle then brings them back rather than hiding them.
+bool AllNotesMinimized(const QList<CNote*>& notes) {
+    for (const CNote* note : notes)
+        if (!note->isMinimized()) return false;
+    return true;
+}
+
 void PlayStoredSound(const std::string& cp949Name) {
     if (!cp949Name.empty()) PlaySoundFile(FromCp949(cp949Name));
 }
@@ -62,7 +70,8 @@ CNote* CMainFrame::CreateNote(const RECT* place, int colour) {
     allNotes.append(note);
     if (noteManager) noteManager->NotesChanged();
     if (settings.soundsOn != 0) PlayStoredSound(settings.newNoteSound);
-    note->ShowNote();
+    // Shown activated, so that what the user types next goes into the new note.
+    SetForegroundWindow(note);
     nextColor = (nextColor + 1) % 4;
     return note;
 }
@@ -116,7 +125,7 @@ void CMainFrame::ToggleNotes() {
     } else if (settings.managerByDefault != 0) {
         // Posted: the manager runs a loop of its own, which the tray's handler must not wait in.
         PostCommand(this, ID_NOTE_MANAGER);
-    } else if (settings.notesShown != 0) {
+    } else if (settings.notesShown != 0 && !AllNotesMinimized(allNotes)) {
         HideAllNotes();
     } else {
         ShowAllNotes();
