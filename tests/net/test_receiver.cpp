@@ -72,7 +72,7 @@ TEST_F(Receiving, ANoteArrivesWithItsNoticeNamingTheSender) {
     SendPieces({"two" + kDelim + "b"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.count == 3; }, 5000));
     EXPECT_EQ(NewNotes(), 3);
-    EXPECT_EQ(net->frame->network->recvSocket, INVALID_SOCKET);
+    EXPECT_EQ(net->frame->network->receiver->OpenCount(), 0);
 }
 
 TEST_F(Receiving, LabelRules) {
@@ -172,7 +172,7 @@ TEST_F(Receiving, BrokenPeersEndAsFailedReadsAndTheNextSenderGetsThrough) {
     EXPECT_EQ(NewNotes(), 1);
     EXPECT_EQ(LastText(), "fine");
     ::close(idle);
-    EXPECT_EQ(net->frame->network->recvSocket, INVALID_SOCKET);
+    EXPECT_EQ(net->frame->network->receiver->OpenCount(), 0);
 }
 
 TEST_F(Receiving, AFailedBufferLeavesNothingOpenAndTheListenerArmed) {
@@ -208,7 +208,7 @@ TEST_F(Receiving, ABurstOfTwoHundredSendersGivesTwoHundredNotes) {
     DialogAnswer<CReceivedNoteDlg> answer([&](CReceivedNoteDlg* d) {
         open << d;
         maxOpen = std::max(maxOpen, visible());
-        if (visible() >= NetworkState::kMaxNoticeDepth) closeAll();
+        if (visible() >= NoteReceiver::kMaxNoticeDepth) closeAll();
     });
     // Senders back to back from three threads of their own. Each waits until the program
     // has closed its connection before the next one, so no more than the listen backlog
@@ -239,12 +239,12 @@ TEST_F(Receiving, ABurstOfTwoHundredSendersGivesTwoHundredNotes) {
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             closeAll();
-            return answer.count == 200 && net->frame->network->noticeDepth == 0;
+            return answer.count == 200 && net->frame->network->receiver->NoticeDepth() == 0;
         },
         30000))
         << answer.count;
-    EXPECT_LE(maxOpen, NetworkState::kMaxNoticeDepth);
-    EXPECT_EQ(maxOpen, NetworkState::kMaxNoticeDepth);
+    EXPECT_LE(maxOpen, NoteReceiver::kMaxNoticeDepth);
+    EXPECT_EQ(maxOpen, NoteReceiver::kMaxNoticeDepth);
     animationDelay = armed;
 }
 
