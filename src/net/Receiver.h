@@ -27,7 +27,7 @@ struct ReceptionLimits {
     int maxOpen = 64;        // receptions gathered at once
     // With every place taken, the reception idle longest makes room for a new peer, once
     // it has been idle at least this long.
-    int pushOutIdleMs = 250;
+    int pushOutIdleMs = 100;
 };
 
 // The receiving side of the listener. Every pending connection is accepted as soon as it
