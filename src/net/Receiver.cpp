@@ -134,11 +134,11 @@ void NoteReceiver::Start(SOCKET s, std::uint32_t peer) {
 }
 
 bool NoteReceiver::MakeRoom() {
-    std::vector<SOCKET> byIdle = OpenSockets();
-    std::stable_sort(byIdle.begin(), byIdle.end(), [this](SOCKET a, SOCKET b) {
-        return Find(a)->lastByteAt < Find(b)->lastByteAt;
-    });
-    for (SOCKET s : byIdle) {
+    std::vector<std::pair<std::int64_t, SOCKET>> byIdle;
+    for (const auto& r : receptions_) byIdle.emplace_back(r->lastByteAt, r->socket);
+    std::stable_sort(byIdle.begin(), byIdle.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [lastByteAt, s] : byIdle) {
         Reception* r = Find(s);
         if (!r) return true;
         // Bytes that waited while the program was busy show the peer is not idle.

@@ -18,7 +18,14 @@ std::size_t ChunkSize(std::size_t pos, std::size_t length) {
 }
 
 std::string CleanName(std::string_view name) {
-    std::string clean(name);
+    // The 50-byte cut may have taken the first byte of a double-byte character alone.
+    std::size_t whole = 0;
+    while (whole < name.size()) {
+        const std::size_t step = static_cast<unsigned char>(name[whole]) >= 0x81 ? 2 : 1;
+        if (whole + step > name.size()) break;
+        whole += step;
+    }
+    std::string clean(name.substr(0, whole));
     for (char& c : clean) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F) c = ' ';

@@ -27,8 +27,8 @@ std::string MakeTrailer(const std::string& userName);
 std::size_t ChunkSize(std::size_t pos, std::size_t length);
 
 // A sender's name as it may be shown or proposed: control bytes (below 0x20, and 0x7F)
-// become spaces and spaces at either end go. CP949 never uses these bytes inside a
-// double-byte character.
+// become spaces, spaces at either end go, and so does a double-byte character's first
+// byte left alone at the end. CP949 never uses these bytes inside a double-byte character.
 std::string CleanName(std::string_view name);
 
 // The receiving end of one stream: reads are gathered until the delimiter has arrived,

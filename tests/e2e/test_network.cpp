@@ -464,23 +464,27 @@ TEST_F(NetworkLoadE2E, NamesArriveWholeAndRegisterAsOneLine) {
         return InNamespace(
             [&, stream, from] { return peerload::SendAtOnce(kProgram, {stream}, 20000, from); });
     };
+    // The address file's lines, once it holds that many entries.
+    QStringList lines;
+    auto entries = [&](int count) {
+        return session.WaitUntil([&] {
+            QFile file(session.UserFolder() + "/duduzoz.uip");
+            if (!file.open(QIODevice::ReadOnly)) return false;
+            lines = FromCp949(file.readAll().toStdString()).split("\r\n");
+            return lines.size() == count + 1;
+        });
+    };
     // A text of 81 bytes: text and delimiter fill one 100-byte read, the name follows.
     auto first = send(std::string(81, 'a') + delimiter + "kimchulsoo", "127.0.0.1");
     ASSERT_TRUE(Answer(kTitle)) << e2e::DescribeWindows(session.WindowsOf(*program));
     const QString addTitle = QStringLiteral("받을사람 추가");
     ASSERT_TRUE(Answer(addTitle));
-    ASSERT_TRUE(
-        session.WaitUntil([&] { return !e2e::TitledWindow(session, *program, addTitle).id; }));
+    ASSERT_TRUE(entries(1)) << lines.join('|').toStdString();
     // A name with line breaks and a comma, from another address.
     auto second = send("b" + delimiter + "x\r\nEvil,10.9.9.9\r\nBoss", "127.0.0.2");
     ASSERT_TRUE(Answer(kTitle));
     ASSERT_TRUE(Answer(addTitle));
-    ASSERT_TRUE(
-        session.WaitUntil([&] { return !e2e::TitledWindow(session, *program, addTitle).id; }));
-    QFile file(session.UserFolder() + "/duduzoz.uip");
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QStringList lines = FromCp949(file.readAll().toStdString()).split("\r\n");
-    ASSERT_EQ(lines.size(), 3) << lines.join('|').toStdString();
+    ASSERT_TRUE(entries(2)) << lines.join('|').toStdString();
     EXPECT_EQ(lines[0], "kimchulsoo,localhost");
     EXPECT_EQ(lines[1], QStringLiteral("x  Evil，10.9.9.9  Boss,127.0.0.2"));
     EXPECT_EQ(lines[2], "");

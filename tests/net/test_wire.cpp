@@ -168,8 +168,9 @@ TEST(Wire, NamesFromOutsideLoseControlBytes) {
                      "b"),
          "a  b"},
         {"  \r\n ", ""},
-        // Double-byte characters (here 김) pass as they are.
+        // Double-byte characters (here 김) pass as they are; one cut in half goes.
         {"\xB1\xE8 \xB1\xE8", "\xB1\xE8 \xB1\xE8"},
+        {"a\xB1\xE8\xB1", "a\xB1\xE8"},
     };
     for (const auto& c : cases) EXPECT_EQ(wire::CleanName(c.from), c.shown) << c.from;
 }
