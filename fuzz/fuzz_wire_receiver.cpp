@@ -11,9 +11,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t step = 1 + data[0] % wire::kReadSize;
     const std::string_view stream = fuzz::Bytes(data + 1, size - 1);
 
+    const auto reading = [](const wire::Receiver& r) {
+        return r.state() == wire::Receiver::State::Gathering ||
+               r.state() == wire::Receiver::State::Naming;
+    };
     wire::Receiver receiver;
     std::size_t pos = 0;
-    while (receiver.state() == wire::Receiver::State::Gathering && pos < stream.size()) {
+    while (reading(receiver) && pos < stream.size()) {
         const std::size_t ask = std::min<std::size_t>(step, receiver.NextReadSize());
         FUZZ_CHECK(ask > 0);
         const std::size_t got = std::min(ask, stream.size() - pos);
@@ -21,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         pos += got;
         FUZZ_CHECK(receiver.Gathered() <= wire::kMaxStream);
     }
+    receiver.Finish();  // the peer has closed
     if (receiver.state() != wire::Receiver::State::Complete) return 0;
     const std::string& text = receiver.Text();
     FUZZ_CHECK(text.find(wire::kDelimiter) == std::string::npos);
@@ -30,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string held = FitNoteText(text, 65535);
     FUZZ_CHECK(held.size() <= 65535);
     FUZZ_CHECK(Cp949Length(FromCp949(held, true)) == held.size());
-    FromCp949(receiver.Name() + "(127.0.0.1)");
+    const std::string name = wire::CleanName(receiver.Name());
+    FUZZ_CHECK(ToCp949(FromCp949(name)).size() == name.size());
 
     // What the sender makes of that text and name arrives as it was sent.
     std::string sent;
@@ -41,9 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return take;
     }) == wire::Sender::Result::Sent);
     wire::Receiver back;
-    for (std::size_t at = 0; back.state() == wire::Receiver::State::Gathering && at < sent.size();
-         at += wire::kReadSize)
+    for (std::size_t at = 0; reading(back) && at < sent.size(); at += wire::kReadSize)
         back.Append(sent.data() + at, std::min<std::size_t>(wire::kReadSize, sent.size() - at));
+    back.Finish();
     if (sent.size() <= wire::kMaxStream) {
         FUZZ_CHECK(back.state() == wire::Receiver::State::Complete);
         FUZZ_CHECK(back.Text() == text);
