@@ -9,14 +9,17 @@
 
 namespace {
 
-// The names and shown addresses of the entries that come back from the file. As the
-// format has it, an entry whose written line holds only spaces and commas (an empty name
-// and an address cut to its first 99 commas) is skipped when read.
+// The names and shown addresses of the entries as the file holds them (line breaks as
+// spaces, commas in names full-width). As the format has it, an entry whose line holds
+// only spaces and commas (an empty name and an address cut to its first 99 commas) is
+// skipped when read.
 std::vector<std::pair<std::string, std::string>> Shown(const CAddressBook& book) {
     std::vector<std::pair<std::string, std::string>> out;
     for (const auto& e : book.Entries()) {
-        if ((e->name + e->ShownAddress()).find_first_not_of(" ,") != std::string::npos)
-            out.emplace_back(e->name, e->ShownAddress());
+        const std::string name = StorableName(e->name);
+        const std::string address = StorableAddress(e->ShownAddress());
+        if ((name + address).find_first_not_of(" ,") != std::string::npos)
+            out.emplace_back(name, address);
     }
     return out;
 }
