@@ -165,16 +165,18 @@ void CNote::Unfold() {
 bool CNote::Discard() {
     if (destroyed_) return false;
     QPointer<CNote> self(this);
+    // This note may end while its question is open: only locals are used after it.
+    CMainFrame* frame = mainFrame;
     const bool hasText = edit && !edit->document()->isEmpty();
-    const int skip = mainFrame ? mainFrame->settings.skipAlarmDiscardConfirm : 0;
+    const int skip = frame ? frame->settings.skipAlarmDiscardConfirm : 0;
     if (const unsigned question = DiscardQuestion(hasText, alarmState, skip)) {
         // While the question is up the notes take no input and act on no system command.
-        const int wasOpen = mainFrame ? mainFrame->noteDialogOpen : 0;
+        const int wasOpen = frame ? frame->noteDialogOpen : 0;
         QList<QPointer<CNote>> disabled;
-        if (mainFrame) {
-            for (CNote* note : mainFrame->allNotes) disabled.append(note);
-            mainFrame->noteDialogOpen = 1;
-            mainFrame->EnableNotes(false);
+        if (frame) {
+            for (CNote* note : frame->allNotes) disabled.append(note);
+            frame->noteDialogOpen = 1;
+            frame->EnableNotes(false);
         }
         int answer = IDNO;
         {
@@ -183,7 +185,7 @@ bool CNote::Discard() {
         }
         for (const QPointer<CNote>& note : disabled)
             if (note) note->EnableNote(true);
-        if (mainFrame) mainFrame->noteDialogOpen = wasOpen;
+        if (frame) frame->noteDialogOpen = wasOpen;
         if (!self || destroyed_ || answer != IDYES) return false;
     }
     if (alarmState != AlarmNone) ClearAlarm();
