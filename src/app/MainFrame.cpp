@@ -4,13 +4,16 @@
 #include <QCursor>
 #include <QFileInfo>
 
+#include "app/DesktopAutosave.h"
 #include "net/NetworkState.h"
 #include "note/Animation.h"
 #include "note/ColorMenu.h"
 #include "platform/Cp949.h"
 #include "platform/Menu.h"
+#include "platform/MessageBox.h"
 #include "platform/ModalLoop.h"
 #include "platform/Profile.h"
+#include "platform/SafeSave.h"
 #include "platform/SystemInfo.h"
 #include "platform/Window.h"
 #include "res/CommandIds.h"
@@ -56,6 +59,10 @@ bool CMainFrame::Create() {
     stateFilePath = userFolder + "duduzoz.dsk";
     addressFilePath = userFolder + "duduzoz.uip";
     settingsFilePath = userFolder + "duduzoz.env";
+    // What saves killed half-way left behind.
+    RemoveStaleTemporaries(userFolder);
+    autosave = std::make_unique<DesktopAutosave>([this] { return StoreStateFile(stateFilePath); },
+                                                 [] { AfxMessageBox(57361, MB_OK | MB_ICONSTOP); });
 
     // 10. The login name is the default sender name.
     settings.userName = ToCp949(LoginName(255));
@@ -82,7 +89,7 @@ bool CMainFrame::Create() {
 }
 
 QString CMainFrame::ResolveFolder(const QString& key, const QString& fallback) const {
-    QString folder = GetProfileString("ZEL Path", key, QString(), 260);
+    QString folder = GetProfileString("ZEL Path", key, QString(), kWholeValue);
     if (folder.isEmpty() || !QFileInfo::exists(folder)) folder = fallback;
     if (!folder.endsWith('/')) folder += '/';
     return folder;
@@ -212,6 +219,7 @@ void CMainFrame::FinishDestroy() {
     destroyed_ = true;
     KillTimer(TIMER_RING);
     KillTimer(TIMER_CLOCK);
+    if (autosave) autosave->Stop();
     // Settings file.
     WriteSettings();
     DestroyAllNotes(true);

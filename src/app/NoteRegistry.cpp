@@ -58,6 +58,7 @@ CNote* CMainFrame::CreateNote(const RECT* place, int colour) {
     auto* note =
         new CNote(this, rect, settings.defaultFont, settings.textColor, noteBitmaps, colour);
     allNotes.append(note);
+    NoteChanged();
     if (settings.soundsOn != 0) PlayStoredSound(settings.newNoteSound);
     note->ShowNote();
     nextColor = (nextColor + 1) % 4;
@@ -70,6 +71,7 @@ void CMainFrame::UnregisterNote(CNote* note) {
     alarmNotes.removeOne(note);
     ringQueue.removeOne(note);
     if (managerSelection == note) managerSelection = nullptr;
+    NoteChanged();
 }
 
 void CMainFrame::DestroyAllNotes(bool silent) {

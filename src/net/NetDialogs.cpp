@@ -256,7 +256,7 @@ void CSendDlg::OnDelete() {
 }
 
 bool CSendDlg::ReadWorkFolder() {
-    workFolder = GetProfileString("ZEL Path", "WORK", QString(), 260);
+    workFolder = GetProfileString("ZEL Path", "WORK", QString(), kWholeValue);
     if (workFolder.isEmpty()) return false;
     if (!workFolder.endsWith('/')) workFolder += '/';
     QDir::setCurrent(workFolder);

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTextDocument>
 #include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
@@ -70,10 +71,11 @@ void CNote::CreateNoteWindow() {
     setMouseTracking(true);
     SetSkipTaskbar(this);
 
-    workFolder = GetProfileString("ZEL Path", "WORK", QString(), 260);
+    workFolder = GetProfileString("ZEL Path", "WORK", QString(), kWholeValue);
     if (workFolder.isEmpty()) workFolder = QDir::currentPath();
 
     edit = new CNoteEdit(this);
+    connect(edit->document(), &QTextDocument::contentsChanged, this, [this] { TellChanged(); });
     PlaceEdit();
     ApplyFont();
     ApplyColors();
@@ -96,10 +98,16 @@ void CNote::PlaceEdit() {
 
 void CNote::ApplyFont() {
     if (edit) edit->setFont(ToQFont(logFont));
+    TellChanged();
 }
 
 void CNote::ApplyColors() {
     if (edit) edit->SetColors(FromColorRef(textColor), NoteColor(colorIndex));
+    TellChanged();
+}
+
+void CNote::TellChanged() {
+    if (mainFrame && !destroyed_) mainFrame->NoteChanged();
 }
 
 void CNote::SetColorIndex(int index) {
@@ -149,6 +157,7 @@ void CNote::Fold() {
     setMinimumSize(0, 0);  // the tab is below the floor of interactive resizing
     setGeometry(x(), y(), kTabWidth, kTabHeight);
     update();
+    TellChanged();
 }
 
 void CNote::Unfold() {
@@ -160,6 +169,7 @@ void CNote::Unfold() {
     PlaceEdit();
     update();
     Reveal(false, true);
+    TellChanged();
 }
 
 bool CNote::Discard() {
@@ -238,16 +248,20 @@ void CNote::paintEvent(QPaintEvent*) {
 void CNote::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     if (folded) return;
+    const RECT was = noteRect;
     noteRect = WindowRect();
     PlaceEdit();
     repaint();
+    if (noteRect != was) TellChanged();
 }
 
 void CNote::moveEvent(QMoveEvent* e) {
     QWidget::moveEvent(e);
+    const RECT was = noteRect;
     const int w = noteRect.Width();
     const int h = noteRect.Height();
     noteRect = RECT{x(), y(), x() + w, y() + h};
+    if (noteRect != was) TellChanged();
 }
 
 bool CNote::event(QEvent* e) {

@@ -160,6 +160,8 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
 
 private:
+    // Tells the main frame that something the state file keeps has changed.
+    void TellChanged();
     void PlaceEdit();
     void ApplyResizeFloor();
     void ApplyFont();
