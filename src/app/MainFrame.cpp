@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "app/DesktopAutosave.h"
+#include "app/NotesOnScreen.h"
 #include "net/NetworkState.h"
 #include "note/Animation.h"
 #include "note/ColorMenu.h"
@@ -78,6 +79,8 @@ bool CMainFrame::Create() {
     networkReady = LoadSocketApi();
     if (networkReady == 1) networkReady = StartListener();
     if (networkReady == 1) ReloadAddressLookup();
+
+    screenWatch = std::make_unique<ScreenWatch>([this] { BringNotesOnScreen(); });
 
     // 15, 16.
     CalibrateAnimation();
@@ -220,6 +223,7 @@ void CMainFrame::FinishDestroy() {
     KillTimer(TIMER_RING);
     KillTimer(TIMER_CLOCK);
     if (autosave) autosave->Stop();
+    screenWatch.reset();
     // Settings file.
     WriteSettings();
     DestroyAllNotes(true);

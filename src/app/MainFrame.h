@@ -18,6 +18,7 @@
 
 class CColorMenu;
 class DesktopAutosave;
+class ScreenWatch;
 struct NetworkState;
 class QWidget;
 
@@ -68,6 +69,10 @@ public:
     // earlier states beside the state file (src/note/StateHistory).
     void KeepEarlierDesktop();
     std::unique_ptr<DesktopAutosave> autosave;
+    // Notes less than half on every screen come wholly onto the nearest one, at start-up
+    // (as they are read) and when the screens change (src/app/NotesOnScreen).
+    void BringNotesOnScreen();
+    std::unique_ptr<ScreenWatch> screenWatch;
     // The settings file (src/settings/SettingsFile.cpp).
     BOOL ReadSettings(const QString& path);
     BOOL WriteSettings();

@@ -29,8 +29,6 @@
 namespace {
 constexpr int kMinWidth = 128;
 constexpr int kMinHeight = 60;
-constexpr int kTabWidth = 40;
-constexpr int kTabHeight = 14;
 constexpr int kTitleBottom = 18;  // presses down to this row count as the title area
 constexpr int kHoverStrip = 16;   // rows 0..15 highlight the buttons
 constexpr int kCorner = 7;
@@ -155,7 +153,7 @@ void CNote::Fold() {
     hotButton = ButtonNone;
     hotLook_ = ButtonLook::None;
     setMinimumSize(0, 0);  // the tab is below the floor of interactive resizing
-    setGeometry(x(), y(), kTabWidth, kTabHeight);
+    setGeometry(x(), y(), kFoldedWidth, kFoldedHeight);
     update();
     TellChanged();
 }

@@ -42,6 +42,8 @@ public:
     void BlinkRing();
 
     // Folding to the 40 x 14 tab and back; noteRect keeps the unfolded size.
+    static constexpr int kFoldedWidth = 40;
+    static constexpr int kFoldedHeight = 14;
     void Fold();
     void Unfold();
     bool IsFolded() const { return folded != 0; }

@@ -7,6 +7,7 @@
 
 #include "app/DesktopAutosave.h"
 #include "app/MainFrame.h"
+#include "app/NotesOnScreen.h"
 #include "note/Note.h"
 #include "note/NoteEdit.h"
 #include "note/StateHistory.h"
@@ -216,9 +217,12 @@ void CMainFrame::ReadStateFile(const QString& path) {
                        MB_OK | MB_ICONSTOP);
         return;
     }
+    const std::vector<QRect> screens = ScreenAreas();
     for (const NoteRecord& r : contents.notes) {
         auto* note = new CNote(this, noteBitmaps);
-        note->noteRect = r.rect;
+        // A note from a screen that is gone comes onto one that is there.
+        note->noteRect = PlaceStoredNote(r.rect, r.folded != 0, screens);
+        if (note->noteRect != r.rect) NoteChanged();  // the new place is saved
         note->colorIndex = r.colorIndex;
         note->textColor = r.textColor;
         note->alarmTime = r.alarmTime;

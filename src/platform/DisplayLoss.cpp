@@ -5,6 +5,8 @@
 
 #include <QGuiApplication>
 #include <QThread>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -20,6 +22,11 @@ void WatchMessages(QtMsgType type, const QMessageLogContext& context, const QStr
         QThread::currentThread() == QCoreApplication::instance()->thread()) {
         const std::function<void()> work = std::exchange(*g_work, nullptr);
         work();
+        if (g_former) g_former(type, context, text);
+        // Qt calls exit() next, from inside the loop: static objects would be torn down
+        // under windows and sockets still in use. End as it would, but at once.
+        std::fflush(nullptr);
+        std::_Exit(1);
     }
     if (g_former) g_former(type, context, text);
 }

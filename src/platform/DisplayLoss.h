@@ -8,7 +8,9 @@
 // loop, so nothing of the program's own exit path runs. Every message Qt reports passes
 // through a handler that looks at the connection itself: the first one seen on the
 // user-interface thread after the connection has broken runs work, while the program is
-// still whole. work must not touch the window system or show anything.
+// still whole, and then the program ends with status 1 as Qt would end it, but without
+// tearing down static objects under windows and sockets still in use. work must not
+// touch the window system or show anything.
 //
 // One watch at a time; without an X connection (another platform) it does nothing.
 class DisplayLossWatch {
