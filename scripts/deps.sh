@@ -5,13 +5,22 @@ DUDUZOZ_BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev
     libxcb1-dev libgl-dev libavahi-client-dev
-    fonts-nanum
+    fonts-nanum qt6-translations-l10n
 )
 
 DUDUZOZ_TEST_PACKAGES=(
     libgtest-dev
     xvfb openbox xdotool x11-utils trayer
     poppler-utils imagemagick iproute2
+    cups cups-client
+    dbus-daemon weston xwayland fcitx5 fcitx5-hangul fcitx5-frontend-qt6
+    desktop-file-utils libglib2.0-bin
+    dpkg-dev file appstream
+)
+
+# What scripts/package needs beyond the build.
+DUDUZOZ_PACKAGE_PACKAGES=(
+    dpkg-dev file lintian
 )
 
 # Installs those of the given packages that are not installed yet; does nothing when

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QByteArray>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -7,26 +8,38 @@
 #include "app/NoteApp.h"
 #include "platform/DisplayLoss.h"
 #include "platform/SessionEnd.h"
+#include "res/Pictures.h"
 
 namespace {
 
 // Wayland lets no window place itself; notes must come back exactly where they were,
 // so the program runs on XWayland whenever an X display is there. offscreen and xcb
-// given explicitly are kept.
-void ChoosePlatform() {
+// given explicitly are kept. False when the program would need an X display and has none.
+bool ChoosePlatform() {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     const bool wantsWayland = platform.isEmpty() || platform.startsWith("wayland");
-    if (wantsWayland && !qgetenv("DISPLAY").isEmpty()) qputenv("QT_QPA_PLATFORM", "xcb");
+    const bool hasDisplay = !qgetenv("DISPLAY").isEmpty();
+    if (wantsWayland && hasDisplay) qputenv("QT_QPA_PLATFORM", "xcb");
+    return hasDisplay || !(wantsWayland || platform.startsWith("xcb"));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    ChoosePlatform();
+    if (!ChoosePlatform()) {
+        // Before anything is read, so nothing is written either.
+        std::fputs(
+            "duduzoz: needs an X display (DISPLAY is not set); on a Wayland desktop it "
+            "runs through XWayland\n",
+            stderr);
+        return 1;
+    }
     QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     QApplication app(argc, argv);
     QApplication::setApplicationName("duduzoz");
     QApplication::setQuitOnLastWindowClosed(false);
+    InstallQtTranslation();
+    QApplication::setWindowIcon(LoadAppIcon(168));  // the application icon on every window
 
     int result = 0;
     {

@@ -6,6 +6,7 @@
 
 #include "app/DesktopAutosave.h"
 #include "app/NotesOnScreen.h"
+#include "manager/NoteManagerState.h"
 #include "net/NetworkState.h"
 #include "note/Animation.h"
 #include "note/ColorMenu.h"
@@ -114,6 +115,8 @@ void CMainFrame::MapCommands() {
     MapCommand(ID_DISCARD_ALL, [this] { DiscardAllNotes(); });
     MapCommand(ID_LOAD_BUNDLE, [this] { LoadBundle(); });
     MapCommand(ID_SAVE_BUNDLE, [this] { SaveBundle(); });
+    MapCommand(ID_NOTE_MANAGER, [this] { OpenNoteManager(); });
+    MapCommand(ID_SETTINGS, [this] { OpenSettings(); });
 }
 
 bool CMainFrame::HandlesCommand(UINT id) const {
@@ -191,11 +194,14 @@ LRESULT CMainFrame::OnTrayNotify(WPARAM id, LPARAM mouseMessage) {
 void CMainFrame::ShowTrayMenuAt(const QPoint& pos) {
     std::unique_ptr<QMenu> menu = LoadPopupMenu(IDR_TRAY_MENU, 0, this);
     if (!menu) return;
+    CTrayIcon::InitTrayMenu(menu.get(), this);
     TrackPopupMenu(menu.get(), pos);
     PostMessage(this, WM_USER, 0, 0);
 }
 
 void CMainFrame::SaveDesktopState() {
+    // What the note manager's editor holds belongs to its note.
+    if (noteManager) noteManager->StoreEditorText();
     // Desktop state file.
     WriteStateFile(userFolder + "duduzoz.dsk");
 }

@@ -14,12 +14,14 @@
 #include "app/TrayIcon.h"
 #include "note/Note.h"
 #include "platform/Dispatch.h"
+#include "platform/Printer.h"
 #include "settings/NoteSettings.h"
 
 class CColorMenu;
 class DesktopAutosave;
 class ScreenWatch;
 struct NetworkState;
+struct NoteManagerState;
 class QWidget;
 
 // The hidden centre of the program: it owns every note, the shared pictures, the
@@ -80,6 +82,9 @@ public:
     void SaveBundle();
     void LoadBundle();
     void DiscardAllNotes();
+    // Command 32773: the settings dialog over a copy of the settings, taken back on OK
+    // (src/settings/SettingsDlg.cpp).
+    void OpenSettings();
 
     // The area new notes are placed in (the primary screen less its panels).
     QRect PlacementArea() const;
@@ -131,6 +136,16 @@ public:
     void CloseReception();
     void RegisterSender(const std::string& proposed, const std::string& address,
                         std::uint32_t peer);
+
+    // Printing (src/note/Print.cpp): the printer set-up of command 57606 and of the
+    // notes' and the manager's 32820; its choice serves every later print.
+    void OnPrinterSetup();
+    PrinterSelection printerSelection;
+
+    // The note manager (src/manager/): command 32867, and the tray icon's default action
+    // when the manager is the default. One at a time.
+    void OpenNoteManager();
+    std::unique_ptr<NoteManagerState> noteManager;
 
     // The window a tray click brings forward while a counted modal run is open.
     static QWidget* LastActivePopup();

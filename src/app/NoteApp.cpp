@@ -1,6 +1,9 @@
 #include "app/NoteApp.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QTextStream>
+#include <QTranslator>
 #include <cstdio>
 
 #include "app/AboutDlg.h"
@@ -19,6 +22,9 @@ void SayOnStderr(const QString& text) {
 CNoteApp::CNoteApp() {
     g_app = this;
     MapCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    MapCommand(ID_FILE_PRINT_SETUP, [this] {
+        if (mainFrame_) mainFrame_->OnPrinterSetup();
+    });
 }
 
 CNoteApp::~CNoteApp() {
@@ -33,6 +39,19 @@ CNoteApp* CNoteApp::Instance() {
 
 CMainFrame* AfxGetMainFrame() {
     return g_app ? g_app->MainFrame() : nullptr;
+}
+
+bool InstallQtTranslation() {
+    auto* app = QCoreApplication::instance();
+    if (!app) return false;
+    auto* translator = new QTranslator(app);
+    if (!translator->load(QStringLiteral("qtbase_ko"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    return true;
 }
 
 bool CNoteApp::InitInstance() {

@@ -33,3 +33,8 @@ private:
 
 // The main frame of the running program, or nullptr (the framework's "main window").
 CMainFrame* AfxGetMainFrame();
+
+// Installs Qt's own Korean texts (file choosers, the edit context menu, ...), whatever the
+// user's locale: the program speaks Korean throughout. False when the translation is not
+// installed (Qt's texts then stay English).
+bool InstallQtTranslation();

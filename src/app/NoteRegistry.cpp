@@ -6,9 +6,11 @@
 
 #include "app/MainFrame.h"
 #include "app/Placement.h"
+#include "manager/NoteManagerState.h"
 #include "platform/Cp949.h"
 #include "platform/Sound.h"
 #include "platform/Window.h"
+#include "res/CommandIds.h"
 
 int CMainFrame::nextColor = 0;
 
@@ -19,6 +21,14 @@ int CurrentLocalSecond() {
     std::tm local{};
     localtime_r(&now, &local);
     return local.tm_sec;
+}
+
+// Notes the window manager minimised all at once ("show desktop") are out of sight although
+// shown: the toggle then brings them back rather than hiding them.
+bool AllNotesMinimized(const QList<CNote*>& notes) {
+    for (const CNote* note : notes)
+        if (!note->isMinimized()) return false;
+    return true;
 }
 
 void PlayStoredSound(const std::string& cp949Name) {
@@ -59,8 +69,10 @@ CNote* CMainFrame::CreateNote(const RECT* place, int colour) {
         new CNote(this, rect, settings.defaultFont, settings.textColor, noteBitmaps, colour);
     allNotes.append(note);
     NoteChanged();
+    if (noteManager) noteManager->NotesChanged();
     if (settings.soundsOn != 0) PlayStoredSound(settings.newNoteSound);
-    note->ShowNote();
+    // Shown activated, so that what the user types next goes into the new note.
+    SetForegroundWindow(note);
     nextColor = (nextColor + 1) % 4;
     return note;
 }
@@ -72,6 +84,7 @@ void CMainFrame::UnregisterNote(CNote* note) {
     ringQueue.removeOne(note);
     if (managerSelection == note) managerSelection = nullptr;
     NoteChanged();
+    if (noteManager) noteManager->NotesChanged();
 }
 
 void CMainFrame::DestroyAllNotes(bool silent) {
@@ -111,7 +124,10 @@ void CMainFrame::ToggleNotes() {
     if (!IsWindow()) return;
     if (allNotes.isEmpty()) {
         CreateNote(nullptr, -1);
-    } else if (settings.notesShown != 0) {
+    } else if (settings.managerByDefault != 0) {
+        // Posted: the manager runs a loop of its own, which the tray's handler must not wait in.
+        PostCommand(this, ID_NOTE_MANAGER);
+    } else if (settings.notesShown != 0 && !AllNotesMinimized(allNotes)) {
         HideAllNotes();
     } else {
         ShowAllNotes();

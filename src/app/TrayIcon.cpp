@@ -1,5 +1,26 @@
 #include "app/TrayIcon.h"
 
+#include <QMenu>
+#include <QTimer>
+
+#include "platform/Dispatch.h"
+#include "platform/Menu.h"
+#include "settings/NoteDialog.h"
+
+namespace {
+CTrayIcon* g_exporting = nullptr;  // the icon whose exported menu follows g_modalDepth
+}
+
+CTrayIcon::CTrayIcon() = default;
+
+CTrayIcon::~CTrayIcon() {
+    RemoveIcon();
+    if (g_exporting == this) {
+        g_exporting = nullptr;
+        SetModalDepthListener(nullptr);
+    }
+}
+
 BOOL CTrayIcon::AddIcon(CCmdTarget* notifyWindow, UINT callbackMessage, const QString& tip,
                         const QIcon& icon, UINT id) {
     if (!notifyWindow) {
@@ -7,6 +28,23 @@ BOOL CTrayIcon::AddIcon(CCmdTarget* notifyWindow, UINT callbackMessage, const QS
         return FALSE;
     }
     iconAdded = icon_.Add(notifyWindow, callbackMessage, tip, icon, id) ? 1 : 0;
+    if (iconAdded && icon_.UsesStatusNotifier()) {
+        // The host reads the menu whenever it likes: it is kept greyed as it would be now.
+        owner_ = notifyWindow;
+        menu_ = LoadPopupMenu(id, 0, notifyWindow);
+        if (menu_) {
+            QObject::connect(menu_.get(), &QMenu::aboutToShow, menu_.get(),
+                             [this] { UpdateExportedMenu(); });
+            g_exporting = this;
+            SetModalDepthListener([] {
+                if (g_exporting) g_exporting->UpdateExportedMenu();
+            });
+            // Again once the start-up has mapped the commands.
+            UpdateExportedMenu();
+            QTimer::singleShot(0, menu_.get(), [this] { UpdateExportedMenu(); });
+            icon_.SetMenu(menu_.get());
+        }
+    }
     return iconAdded;
 }
 
@@ -14,4 +52,18 @@ BOOL CTrayIcon::RemoveIcon() {
     if (!iconAdded) return FALSE;
     iconAdded = 0;
     return icon_.Remove() ? TRUE : FALSE;
+}
+
+void CTrayIcon::UpdateExportedMenu() {
+    InitTrayMenu(menu_.get(), owner_);
+}
+
+void CTrayIcon::InitTrayMenu(QMenu* menu, const CCmdTarget* owner) {
+    if (!menu) return;
+    const bool modalOpen = g_modalDepth < 0;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) continue;
+        const auto id = action->data().toUInt();
+        action->setEnabled(!modalOpen && owner && owner->IsCommandEnabled(id));
+    }
 }

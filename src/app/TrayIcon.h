@@ -2,16 +2,18 @@
 
 #include <QIcon>
 #include <QString>
+#include <memory>
 
 #include "platform/NotifyIcon.h"
 
 class CCmdTarget;
+class QMenu;
 
 // The program's icon in the notification area.
 class CTrayIcon {
 public:
-    CTrayIcon() = default;
-    ~CTrayIcon() { RemoveIcon(); }
+    CTrayIcon();
+    ~CTrayIcon();
     CTrayIcon(const CTrayIcon&) = delete;
     CTrayIcon& operator=(const CTrayIcon&) = delete;
 
@@ -22,6 +24,17 @@ public:
     BOOL iconAdded = 0;
     NotifyIcon& Platform() { return icon_; }
 
+    // Greys the entries of the tray menu: all while a counted modal run is open (the
+    // icon then only brings it forward), else those whose command nobody handles.
+    static void InitTrayMenu(QMenu* menu, const CCmdTarget* owner);
+    // The menu a StatusNotifierItem host shows by itself, kept greyed as it would be now;
+    // null until the icon is added.
+    QMenu* ExportedMenu() const { return menu_.get(); }
+
 private:
+    void UpdateExportedMenu();
+
     NotifyIcon icon_;
+    std::unique_ptr<QMenu> menu_;
+    CCmdTarget* owner_ = nullptr;
 };

@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr QColor kFrameColor(64, 64, 64);
+
 // Draws the items of colour menus as swatches of a fixed size; everything else (the
 // menu's frame, keyboard and mouse handling) stays the desktop's.
 class ColorMenuStyle : public QProxyStyle {
@@ -23,7 +25,21 @@ public:
     int pixelMetric(PixelMetric metric, const QStyleOption* option,
                     const QWidget* widget) const override {
         if (metric == PM_MenuHMargin || metric == PM_MenuVMargin) return 0;
+        if (metric == PM_MenuPanelWidth) return 1;
         return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    // A dark frame, as the platform's menus have: the light-grey swatch must not melt into
+    // a light-grey note beneath it.
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_FrameMenu) {
+            painter->setPen(kFrameColor);
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
 
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,

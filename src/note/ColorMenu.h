@@ -6,8 +6,8 @@ class CCmdTarget;
 
 // A pop-up of four colour swatches, items 28672..28675 showing colours 0..3. Each
 // swatch is 30 x 12 pixels; the one under the pointer (or chosen with the arrow keys)
-// has a frame in the inverse colour. A pick, by click or by Enter, is posted as a
-// command to the owner, so it is handled after the menu has closed.
+// has a frame in the inverse colour; the menu has a dark one-pixel frame. A pick, by click or by
+// Enter, is posted as a command to the owner, so it is handled after the menu has closed.
 class CColorMenu : public QMenu {
     Q_OBJECT
 public:

@@ -1,9 +1,11 @@
 #include "note/Note.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDir>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -19,7 +21,6 @@
 #include "note/NoteEdit.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalLoop.h"
-#include "platform/Profile.h"
 #include "platform/SystemInfo.h"
 #include "platform/Window.h"
 #include "res/CommandIds.h"
@@ -60,17 +61,20 @@ CNote::~CNote() = default;
 void CNote::CreateNoteWindow() {
     if (windowCreated_) return;
     windowCreated_ = true;
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    // An ordinary window without frame: window managers place it where it asks (the X
+    // managers of XWayland compositors ignore the position of transient tool windows).
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setWindowTitle(QString());
     ApplyResizeFloor();
     setGeometry(ToQRect(noteRect));
     setMouseTracking(true);
-    SetSkipTaskbar(this);
+    SetSkipTaskbar(this, true);  // no task-bar entry, on every workspace
 
-    workFolder = GetProfileString("ZEL Path", "WORK", QString(), kWholeValue);
-    if (workFolder.isEmpty()) workFolder = QDir::currentPath();
+    // Where the note's file choosers start: the profile's work folder when it names one,
+    // else the home folder, as the main frame found it.
+    workFolder = mainFrame ? mainFrame->workFolder : QDir::currentPath();
 
     edit = new CNoteEdit(this);
     connect(edit->document(), &QTextDocument::contentsChanged, this, [this] { TellChanged(); });
@@ -85,7 +89,6 @@ void CNote::CreateNoteWindow() {
     }
     Reveal(true, true);
     if (mainFrame && mainFrame->settings.notesShown == 1) ShowNote();
-    raise();
 }
 
 void CNote::PlaceEdit() {
@@ -133,8 +136,14 @@ void CNote::AnimateClose() {
 }
 
 void CNote::ShowNote() {
-    show();
-    raise();
+    // "Show desktop" or a minimise key may have minimised the note, and it has no
+    // task-bar entry to come back from. A note that is mapped anew is on top already.
+    if (isMinimized())
+        showNormal();
+    else if (isHidden())
+        show();
+    else
+        raise();
 }
 
 void CNote::HideNote() {
@@ -159,6 +168,8 @@ void CNote::Fold() {
 }
 
 void CNote::Unfold() {
+    // Unfolding brings a minimised note back, folded or not.
+    if (isVisible() && isMinimized()) showNormal();
     if (!folded) return;
     folded = 0;
     // The note grows from where the tab is.
@@ -378,12 +389,62 @@ void CNote::mousePressEvent(QMouseEvent* e) {
         }
         lastTitlePress = GetTickCount();
         if (pos.x() <= 22)
-            ShowNoteMenu();
+            ShowMenuAndPassOnTitlePress();
         else
             PendMove(global);
     } else {
         PendMove(global);
     }
+}
+
+namespace {
+
+// While a menu is open it takes every press. A left press outside it on the title area of
+// a note closes the menu and is remembered, so that it still reaches that note: the second
+// press of a double press on the menu icon folds the note.
+class TitlePressCatcher : public QObject {
+public:
+    TitlePressCatcher() { qApp->installEventFilter(this); }
+    ~TitlePressCatcher() override { qApp->removeEventFilter(this); }
+
+    QPointer<CNote> note;
+    QPoint globalPos;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick) ||
+            !qobject_cast<QMenu*>(watched))
+            return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint global = mouse->globalPosition().toPoint();
+        if (mouse->button() != Qt::LeftButton ||
+            static_cast<QWidget*>(watched)->rect().contains(mouse->position().toPoint()))
+            return false;
+        // Over the menus the pointer is not outside.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<QMenu*>(top) && top->isVisible() && top->geometry().contains(global))
+                return false;
+        auto* target = qobject_cast<CNote*>(QApplication::widgetAt(global));
+        if (target && target->mapFromGlobal(global).y() <= kTitleBottom) {
+            note = target;
+            globalPos = global;
+        }
+        return false;  // the menu closes as usual
+    }
+};
+
+}  // namespace
+
+void CNote::ShowMenuAndPassOnTitlePress() {
+    TitlePressCatcher catcher;
+    ShowNoteMenu();
+    if (!catcher.note || catcher.note->IsDestroyed()) return;
+    CNote* target = catcher.note;
+    const QPoint local = target->mapFromGlobal(catcher.globalPos);
+    QMouseEvent press(QEvent::MouseButtonPress, local, catcher.globalPos, Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
 }
 
 void CNote::mouseDoubleClickEvent(QMouseEvent* e) {

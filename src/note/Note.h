@@ -177,6 +177,8 @@ private:
     int ButtonAt(const QPoint& pos) const;
     void SetHot(int button, ButtonLook look);
     bool IsDoublePress();
+    // The note menu; a press on a note's title area that closes it goes on to that note.
+    void ShowMenuAndPassOnTitlePress();
     void OnButtonRelease(const QPoint& pos);
 
     // Interactive move and resize: the window manager's when it takes them, else our own.

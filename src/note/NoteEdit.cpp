@@ -1,6 +1,9 @@
 #include "note/NoteEdit.h"
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPointer>
@@ -12,6 +15,7 @@
 #include "note/Note.h"
 #include "platform/Cp949.h"
 #include "platform/MessageBox.h"
+#include "platform/SystemInfo.h"
 
 namespace {
 
@@ -25,9 +29,18 @@ bool IsCommandKey(const QKeyEvent* e) {
 // True while a refusal is on screen, so that a held key does not stack them up.
 bool g_limitMessageShown = false;
 
+// The composition a note committed to itself as it lost the focus. Some input methods
+// (ibus with Hangul) commit it once more after the focus has moved, into whichever note
+// has it then: that second copy, arriving without a composition of its own, is dropped.
+CNoteEdit::Committed g_committedOnFocusLoss;
+constexpr std::uint32_t kLateCommitMs = 1000;
+// A commit this shortly before the focus left came with the focus change.
+constexpr std::uint32_t kFocusChangeMs = 100;
+
 }  // namespace
 
-CNoteEdit::CNoteEdit(CNote* note) : QPlainTextEdit(note), note_(note) {
+CNoteEdit::CNoteEdit(CNote* note, QWidget* parent)
+    : QPlainTextEdit(parent ? parent : note), note_(note) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -38,6 +51,7 @@ CNoteEdit::CNoteEdit(CNote* note) : QPlainTextEdit(note), note_(note) {
     setViewportMargins(0, 0, 0, 0);
     setBackgroundVisible(false);
     setTabChangesFocus(false);
+    UpdateTabStops();
     // Every change, whatever made it, ends in one check.
     connect(document(), &QTextDocument::contentsChanged, this, &CNoteEdit::CheckChange);
 }
@@ -159,8 +173,53 @@ void CNoteEdit::keyPressEvent(QKeyEvent* e) {
 }
 
 void CNoteEdit::inputMethodEvent(QInputMethodEvent* e) {
+    const CNoteEdit::Committed& last = g_committedOnFocusLoss;
+    if (preedit_.isEmpty() && e->preeditString().isEmpty() && last.from && last.from != this &&
+        !e->commitString().isEmpty() && e->commitString() == last.text &&
+        GetTickCount() - last.tick <= kLateCommitMs) {
+        g_committedOnFocusLoss = {};
+        e->accept();
+        return;
+    }
     if (note_ && !e->commitString().isEmpty()) note_->modified = 1;
+    // Qt itself asks the input method to commit as the focus is about to move.
+    if (!preedit_.isEmpty() && e->commitString() == preedit_ && e->preeditString().isEmpty())
+        lastCommitted_ = {this, preedit_, GetTickCount()};
+    preedit_ = e->preeditString();
     QPlainTextEdit::inputMethodEvent(e);
+}
+
+void CNoteEdit::CommitComposition() {
+    if (preedit_.isEmpty()) return;
+    QInputMethodEvent commit;
+    commit.setCommitString(preedit_);
+    inputMethodEvent(&commit);
+}
+
+void CNoteEdit::focusOutEvent(QFocusEvent* e) {
+    // A syllable half composed when another note takes the focus belongs to this note,
+    // and to this note only.
+    const QString pending = preedit_;
+    if (!pending.isEmpty()) {
+        CommitComposition();
+        g_committedOnFocusLoss = {this, pending, GetTickCount()};
+        if (QInputMethod* im = QGuiApplication::inputMethod()) im->reset();
+    } else if (!lastCommitted_.text.isEmpty() &&
+               GetTickCount() - lastCommitted_.tick <= kFocusChangeMs) {
+        g_committedOnFocusLoss = lastCommitted_;
+    }
+    lastCommitted_ = {};
+    QPlainTextEdit::focusOutEvent(e);
+}
+
+void CNoteEdit::changeEvent(QEvent* e) {
+    QPlainTextEdit::changeEvent(e);
+    if (e->type() == QEvent::FontChange) UpdateTabStops();
+}
+
+void CNoteEdit::UpdateTabStops() {
+    // As in the Windows edit control: a stop every eight average character widths.
+    setTabStopDistance(8 * QFontMetricsF(font()).averageCharWidth());
 }
 
 void CNoteEdit::mousePressEvent(QMouseEvent* e) {

@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "app/Wheel.h"
@@ -19,7 +20,9 @@ class CNote;
 class CNoteEdit : public QPlainTextEdit {
     Q_OBJECT
 public:
-    explicit CNoteEdit(CNote* note);
+    // The edit of note, inside parent (the note itself when parent is null). An edit of no
+    // note keeps the same rules without the note's own keys.
+    explicit CNoteEdit(CNote* note, QWidget* parent = nullptr);
     // Text colour and background of the note's colour.
     void SetColors(const QColor& text, const QColor& background);
 
@@ -31,6 +34,13 @@ public:
     int BytePosition(int charPosition) const;
     int CharPosition(int bytePosition) const;
 
+    // A composition of an input method committed as a whole, where and when.
+    struct Committed {
+        const CNoteEdit* from = nullptr;
+        QString text;
+        std::uint32_t tick = 0;
+    };
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void inputMethodEvent(QInputMethodEvent* e) override;
@@ -38,16 +48,23 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void insertFromMimeData(const QMimeData* source) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     // True when replacing the selection by text keeps the note within kMaxBytes.
     bool Fits(const QString& text) const;
     void CheckChange();
     void ReportTooLong();
+    void UpdateTabStops();
+    // Puts what the input method is still composing into the text, as typed.
+    void CommitComposition();
 
     CNote* note_;
     QString accepted_;  // the raw text as last accepted
     bool correcting_ = false;
+    QString preedit_;          // what the input method is composing here, not yet in the text
+    Committed lastCommitted_;  // the last composition committed here as a whole
     WheelAccumulator wheel_;
 };
 

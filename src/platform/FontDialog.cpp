@@ -96,9 +96,9 @@ CFontDialog::CFontDialog(const LogFont& font, std::uint32_t color, QWidget* pare
     const int points = FontHeightToPoints(font.lfHeight, ScreenLogicalDpiY());
     size_->setCurrentText(QString::number(points > 0 ? points : 12));
 
-    underline_ = new QCheckBox(QStringLiteral("밑줄"), this);
+    underline_ = new QCheckBox(QStringLiteral("밑줄(&U)"), this);
     underline_->setChecked(font.lfUnderline != 0);
-    strikeOut_ = new QCheckBox(QStringLiteral("취소선"), this);
+    strikeOut_ = new QCheckBox(QStringLiteral("취소선(&K)"), this);
     strikeOut_->setChecked(font.lfStrikeOut != 0);
 
     color_ = new QComboBox(this);
@@ -122,10 +122,16 @@ CFontDialog::CFontDialog(const LogFont& font, std::uint32_t color, QWidget* pare
     sample_->setMinimumSize(220, 60);
     sample_->setAutoFillBackground(true);
 
+    // A label shows its & as the underlined key of its buddy, which Alt+key reaches.
+    auto label = [](const char* text, QWidget* buddy, QWidget* parent) {
+        auto* l = new QLabel(QString::fromUtf8(text), parent);
+        l->setBuddy(buddy);
+        return l;
+    };
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("글꼴(&F):"), this), 0, 0);
-    grid->addWidget(new QLabel(QStringLiteral("글꼴 스타일(&Y):"), this), 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("크기(&S):"), this), 0, 2);
+    grid->addWidget(label("글꼴(&F):", face_, this), 0, 0);
+    grid->addWidget(label("글꼴 스타일(&Y):", style_, this), 0, 1);
+    grid->addWidget(label("크기(&S):", size_, this), 0, 2);
     grid->addWidget(face_, 1, 0);
     grid->addWidget(style_, 1, 1);
     grid->addWidget(size_, 1, 2);
@@ -134,7 +140,7 @@ CFontDialog::CFontDialog(const LogFont& font, std::uint32_t color, QWidget* pare
     auto* effectsLayout = new QVBoxLayout(effects);
     effectsLayout->addWidget(strikeOut_);
     effectsLayout->addWidget(underline_);
-    effectsLayout->addWidget(new QLabel(QStringLiteral("색(&C):"), effects));
+    effectsLayout->addWidget(label("색(&C):", color_, effects));
     effectsLayout->addWidget(color_);
 
     auto* sampleBox = new QGroupBox(QStringLiteral("보기"), this);

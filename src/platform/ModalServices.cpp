@@ -12,6 +12,7 @@
 
 #include "platform/FontDialog.h"
 #include "platform/ModalLoop.h"
+#include "platform/Printer.h"
 #include "res/Strings.h"
 
 namespace {
@@ -27,12 +28,14 @@ QList<ButtonSpec> ButtonsFor(UINT type) {
         case MB_OKCANCEL:
             return {{IDOK, "확인", QMessageBox::AcceptRole},
                     {IDCANCEL, "취소", QMessageBox::RejectRole}};
+        // Y and N answer, as on Korean Windows.
         case MB_YESNOCANCEL:
-            return {{IDYES, "예", QMessageBox::YesRole},
-                    {IDNO, "아니요", QMessageBox::NoRole},
+            return {{IDYES, "예(&Y)", QMessageBox::YesRole},
+                    {IDNO, "아니요(&N)", QMessageBox::NoRole},
                     {IDCANCEL, "취소", QMessageBox::RejectRole}};
         case MB_YESNO:
-            return {{IDYES, "예", QMessageBox::YesRole}, {IDNO, "아니요", QMessageBox::NoRole}};
+            return {{IDYES, "예(&Y)", QMessageBox::YesRole},
+                    {IDNO, "아니요(&N)", QMessageBox::NoRole}};
         default:
             return {{IDOK, "확인", QMessageBox::AcceptRole}};
     }
@@ -66,11 +69,18 @@ QMessageBox::Icon IconFor(UINT type) {
     }
 }
 
+// A title and a close button, no minimise or maximise button: a minimised dialog would
+// have no task-bar entry to come back from.
+constexpr Qt::WindowFlags kDialogWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint |
+                                               Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                               Qt::WindowCloseButtonHint;
+
 // A message box whose Escape key and close button answer as the program expects,
 // and which reports the answer by the program's numbers.
 class ProgramMessageBox : public QMessageBox {
 public:
     ProgramMessageBox(const QString& text, UINT type) : escape_(EscapeAnswer(type)) {
+        setWindowFlags(kDialogWindowFlags);
         setWindowTitle(LoadString(IDS_APP_TITLE));
         setIcon(IconFor(type));
         setTextFormat(Qt::PlainText);
@@ -141,6 +151,7 @@ public:
 
     bool ChooseFileName(QWidget* owner, const FileChooserRequest& request, QString* path) override {
         QFileDialog dialog(nullptr, request.title, request.initialFolder);
+        dialog.setWindowFlags(kDialogWindowFlags);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.setOption(QFileDialog::ReadOnly, false);
@@ -167,10 +178,15 @@ public:
     bool ChooseFont(QWidget* owner, LogFont* font, std::uint32_t* color) override {
         if (!font || !color) return false;
         CFontDialog dialog(*font, *color);
+        dialog.setWindowFlags(kDialogWindowFlags);
         if (RunModal(&dialog, owner) != QDialog::Accepted) return false;
         *font = dialog.ChosenFont();
         *color = dialog.ChosenColor();
         return true;
+    }
+
+    bool SetUpPrinter(QWidget* owner, QPrinter* printer) override {
+        return printer && RunPrinterSetupDialog(printer, owner);
     }
 };
 
@@ -249,6 +265,18 @@ bool ModalServices::ChooseFont(QWidget*, LogFont*, std::uint32_t*) {
     return false;
 }
 
+bool ModalServices::SetUpPrinter(QWidget*, QPrinter*) {
+    return false;
+}
+
+bool ScriptedModalServices::SetUpPrinter(QWidget*, QPrinter* printer) {
+    ++printerSetupRequests_;
+    if (!printer || printerSetups_.isEmpty()) return false;
+    const std::function<void(QPrinter*)> choose = printerSetups_.takeFirst();
+    if (choose) choose(printer);
+    return true;
+}
+
 bool ScriptedModalServices::ChooseFont(QWidget*, LogFont* font, std::uint32_t* color) {
     if (!font || !color) return false;
     fontRequests_.append({*font, *color});
@@ -260,6 +288,8 @@ bool ScriptedModalServices::ChooseFont(QWidget*, LogFont* font, std::uint32_t* c
 }
 
 void ScriptedModalServices::Clear() {
+    printerSetups_.clear();
+    printerSetupRequests_ = 0;
     fonts_.clear();
     fontRequests_.clear();
     answers_.clear();

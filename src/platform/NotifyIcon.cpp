@@ -1,7 +1,12 @@
 #include "platform/NotifyIcon.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusServiceWatcher>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -25,9 +30,11 @@ public:
         setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                        Qt::WindowDoesNotAcceptFocus);
         setAttribute(Qt::WA_ShowWithoutActivating);
+        // Qt shows tips only over active windows, and this one never is.
+        setAttribute(Qt::WA_AlwaysShowToolTips);
         setFixedSize(kSide, kSide);
         setMouseTracking(true);
-        SetSkipTaskbar(this);
+        SetSkipTaskbar(this, true);  // the icon is on every workspace, as a tray is
     }
 
     void SetIcon(const QIcon& icon) {
@@ -71,7 +78,20 @@ private:
     QIcon icon_;
 };
 
+const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+
 }  // namespace
+
+bool StatusNotifierHostPresent() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface() ||
+        !bus.interface()->isServiceRegistered(kWatcherService).value())
+        return false;
+    // Read through introspection, as Qt reads it.
+    QDBusInterface watcher(kWatcherService, QStringLiteral("/StatusNotifierWatcher"),
+                           kWatcherService, bus);
+    return watcher.isValid() && watcher.property("IsStatusNotifierHostRegistered").toBool();
+}
 
 NotifyIcon::NotifyIcon() = default;
 
@@ -89,11 +109,34 @@ bool NotifyIcon::Add(CCmdTarget* notifyTarget, UINT callbackMessage, const QStri
     icon_ = icon;
     id_ = id;
     added_ = true;
+    // Qt makes the same choice once, when it makes its first tray icon.
+    statusNotifier_ = StatusNotifierHostPresent();
+    if (statusNotifier_) WatchStatusNotifierWatcher();
     if (QSystemTrayIcon::isSystemTrayAvailable())
         ShowInTray();
     else
         ShowStandIn();
     return true;
+}
+
+void NotifyIcon::WatchStatusNotifierWatcher() {
+    // A host that ends (its panel restarts) takes the icon with it; the stand-in shows the
+    // icon until a watcher is back, and Qt then registers the icon with it anew.
+    watcher_ = std::make_unique<QDBusServiceWatcher>(kWatcherService, QDBusConnection::sessionBus(),
+                                                     QDBusServiceWatcher::WatchForOwnerChange);
+    connect(watcher_.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& newOwner) {
+                if (!added_) return;
+                if (newOwner.isEmpty())
+                    ShowStandIn();
+                else
+                    ShowInTray();
+            });
+}
+
+void NotifyIcon::SetMenu(QMenu* menu) {
+    menu_ = menu;
+    if (tray_ && statusNotifier_) tray_->setContextMenu(menu);
 }
 
 bool NotifyIcon::Remove() {
@@ -106,6 +149,9 @@ bool NotifyIcon::Remove() {
 
 void NotifyIcon::CheckHost() {
     if (!added_) return;
+    // The only handle on the program must not stay minimised.
+    if (UsesStandIn() && standIn_->isMinimized()) standIn_->showNormal();
+    if (statusNotifier_) return;
     const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     if (trayAvailable && UsesStandIn())
         ShowInTray();
@@ -129,8 +175,9 @@ void NotifyIcon::ShowInTray() {
     if (standIn_) standIn_->hide();
     if (!tray_) {
         tray_ = std::make_unique<QSystemTrayIcon>();
-        // No context menu on purpose: the program opens its menu itself, and only
-        // when no dialog of it is open.
+        // On XEmbed no context menu on purpose: the program opens its menu itself, and
+        // only when no dialog of it is open. A StatusNotifierItem host opens it itself.
+        if (statusNotifier_ && menu_) tray_->setContextMenu(menu_);
         connect(tray_.get(), &QSystemTrayIcon::activated, this,
                 [this](QSystemTrayIcon::ActivationReason reason) {
                     switch (reason) {

@@ -9,6 +9,8 @@
 #include "platform/Messages.h"
 
 class CCmdTarget;
+class QDBusServiceWatcher;
+class QMenu;
 class QSystemTrayIcon;
 class QWidget;
 
@@ -18,6 +20,11 @@ class QWidget;
 // and takes the same clicks. Mouse events reach the notify target as the callback
 // message, posted, with wParam = id and lParam = the mouse message (WM_LBUTTONDOWN,
 // WM_RBUTTONUP, WM_MOUSEMOVE, ...), as the program expects them.
+//
+// A StatusNotifierItem host (a org.kde.StatusNotifierWatcher on the session bus, with a
+// host registered) draws the icon's menu itself from the menu the icon exports and sends
+// no right click: there the icon exports the menu given to SetMenu. An XEmbed tray and the
+// stand-in report the right click, and the program opens its menu itself.
 class NotifyIcon : public QObject {
     Q_OBJECT
 public:
@@ -33,8 +40,15 @@ public:
     bool IsAdded() const { return added_; }
 
     // A tray host may come or go without any signal: called every second, this moves
-    // the icon between the tray and the stand-in window.
+    // the icon between the tray and the stand-in window. A StatusNotifierItem host is
+    // watched on the session bus instead.
     void CheckHost();
+
+    // The menu a StatusNotifierItem host shows (not owned; null: none). Ignored elsewhere.
+    void SetMenu(QMenu* menu);
+    // Whether the icon lives on a StatusNotifierItem host; fixed when the icon is added,
+    // as Qt fixes it for the whole run.
+    bool UsesStatusNotifier() const { return statusNotifier_; }
 
     bool UsesStandIn() const;
     QWidget* StandInWindow() const;  // null while the tray is used or the icon is away
@@ -44,6 +58,7 @@ private:
     void Notify(UINT mouseMessage);
     void ShowInTray();
     void ShowStandIn();
+    void WatchStatusNotifierWatcher();
 
     bool added_ = false;
     CCmdTarget* target_ = nullptr;
@@ -53,4 +68,11 @@ private:
     QIcon icon_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::unique_ptr<QWidget> standIn_;
+    bool statusNotifier_ = false;
+    QPointer<QMenu> menu_;
+    std::unique_ptr<QDBusServiceWatcher> watcher_;
 };
+
+// True when the session bus has a StatusNotifierItem host, judged as Qt judges it when it
+// makes its first tray icon: the watcher is there and says a host is registered.
+bool StatusNotifierHostPresent();

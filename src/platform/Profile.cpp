@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
+#include "platform/SafeSave.h"
 #include "platform/SystemInfo.h"
 
 namespace {
@@ -144,16 +144,9 @@ bool WritePrivateProfileString(const QString& section, const QString& key, const
     QString text;
     for (const QString& line : lines) text += line + eol;
 
-    // The new contents go to a temporary file beside the old one, which replaces it
-    // only when complete: a crash never leaves half a profile.
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    // The program's one crash-safe save: a crash never leaves half a profile.
     const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return SafeSave(filePath, std::string_view(bytes.constData(), bytes.size()));
 }
 
 QString WinIniPath() {

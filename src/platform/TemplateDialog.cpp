@@ -286,6 +286,19 @@ QWidget* CDialog::GetDlgItem(int id) const {
     return it == controls_.end() ? nullptr : it->second;
 }
 
+void CDialog::ReplaceDlgItem(int id, QWidget* replacement) {
+    QWidget* old = GetDlgItem(id);
+    if (!old || !replacement || old == replacement) return;
+    replacement->setParent(this);
+    replacement->setGeometry(old->geometry());
+    replacement->setObjectName(old->objectName());
+    replacement->setHidden(old->isHidden());
+    replacement->stackUnder(old);
+    QWidget::setTabOrder(old, replacement);
+    controls_[id] = replacement;
+    delete old;
+}
+
 QString CDialog::GetDlgItemText(int id) const {
     QWidget* w = GetDlgItem(id);
     if (auto* label = qobject_cast<QLabel*>(w)) return label->text();

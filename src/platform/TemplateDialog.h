@@ -44,6 +44,9 @@ public:
     T* Item(int id) const {
         return qobject_cast<T*>(GetDlgItem(id));
     }
+    // Puts replacement where control id was (rectangle, visibility, identifier and place
+    // in the tab order) and deletes the template's control; the dialog owns replacement.
+    void ReplaceDlgItem(int id, QWidget* replacement);
     // Text of a control (label, button, edit, combo box).
     QString GetDlgItemText(int id) const;
     void SetDlgItemText(int id, const QString& text);

@@ -9,8 +9,6 @@
 #include <QWindow>
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <string>
 #include <vector>
 
 namespace {
@@ -24,33 +22,51 @@ xcb_connection_t* Connection() {
     return x11 ? x11->connection() : nullptr;
 }
 
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-    static std::map<std::string, xcb_atom_t> cache;
-    auto it = cache.find(name);
-    if (it != cache.end()) return it->second;
-    xcb_atom_t atom = XCB_ATOM_NONE;
-    if (auto* reply = xcb_intern_atom_reply(
-            c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr)) {
-        atom = reply->atom;
-        std::free(reply);
+// The atoms this file uses, interned together on first use: one round trip for all.
+enum AtomId {
+    NetWmState,
+    NetWmStateSkipTaskbar,
+    NetWmStateSkipPager,
+    NetWmStateSticky,
+    NetWmDesktop,
+    NetActiveWindow,
+    AtomCount
+};
+
+xcb_atom_t Atom(xcb_connection_t* c, AtomId id) {
+    static xcb_connection_t* internedFor = nullptr;
+    static xcb_atom_t atoms[AtomCount] = {};
+    if (internedFor != c) {
+        static const char* const names[AtomCount] = {"_NET_WM_STATE",
+                                                     "_NET_WM_STATE_SKIP_TASKBAR",
+                                                     "_NET_WM_STATE_SKIP_PAGER",
+                                                     "_NET_WM_STATE_STICKY",
+                                                     "_NET_WM_DESKTOP",
+                                                     "_NET_ACTIVE_WINDOW"};
+        xcb_intern_atom_cookie_t cookies[AtomCount];
+        for (int i = 0; i < AtomCount; ++i)
+            cookies[i] =
+                xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]);
+        for (int i = 0; i < AtomCount; ++i) {
+            atoms[i] = XCB_ATOM_NONE;
+            if (auto* reply = xcb_intern_atom_reply(c, cookies[i], nullptr)) {
+                atoms[i] = reply->atom;
+                std::free(reply);
+            }
+        }
+        internedFor = c;
     }
-    if (atom != XCB_ATOM_NONE) cache.emplace(name, atom);
-    return atom;
+    return atoms[id];
 }
 
-xcb_window_t RootOf(xcb_connection_t* c, xcb_window_t window) {
-    xcb_window_t root = XCB_WINDOW_NONE;
-    if (auto* reply = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr)) {
-        root = reply->root;
-        std::free(reply);
-    }
-    return root;
+xcb_window_t RootWindow(xcb_connection_t* c) {
+    // One X screen holds every monitor on today's desktops.
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
 }
 
 void SendToRoot(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type,
                 const uint32_t (&data)[5]) {
-    const xcb_window_t root = RootOf(c, window);
-    if (root == XCB_WINDOW_NONE || type == XCB_ATOM_NONE) return;
+    if (type == XCB_ATOM_NONE) return;
     xcb_client_message_event_t event;
     std::memset(&event, 0, sizeof event);
     event.response_type = XCB_CLIENT_MESSAGE;
@@ -58,176 +74,113 @@ void SendToRoot(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type,
     event.window = window;
     event.type = type;
     std::memcpy(event.data.data32, data, sizeof data);
-    xcb_send_event(c, 0, root,
+    xcb_send_event(c, 0, RootWindow(c),
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
-    xcb_flush(c);
 }
 
-// Before mapping, the window manager reads _NET_WM_STATE from the window itself.
-// Qt merges its own states into whatever the property holds when it maps the window.
-void AddSkipStatesToProperty(xcb_connection_t* c, xcb_window_t window) {
-    const xcb_atom_t state = Atom(c, "_NET_WM_STATE");
-    const xcb_atom_t wanted[] = {Atom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
-                                 Atom(c, "_NET_WM_STATE_SKIP_PAGER")};
-    std::vector<xcb_atom_t> atoms;
-    if (auto* reply = xcb_get_property_reply(
-            c, xcb_get_property(c, 0, window, state, XCB_ATOM_ATOM, 0, 1024), nullptr)) {
-        if (reply->type == XCB_ATOM_ATOM && reply->format == 32) {
-            const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-            atoms.assign(values, values + xcb_get_property_value_length(reply) / 4);
-        }
-        std::free(reply);
-    }
-    bool changed = false;
-    for (xcb_atom_t a : wanted) {
-        if (a == XCB_ATOM_NONE) continue;
-        bool present = false;
-        for (xcb_atom_t have : atoms) present = present || have == a;
-        if (!present) {
-            atoms.push_back(a);
-            changed = true;
-        }
-    }
-    if (!changed) return;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
+constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
+
+// Before mapping, the window manager reads the states from the window itself, and Qt
+// adds its own to what the property holds when it maps the window. Nothing is read back.
+void WriteStatesBeforeMapping(xcb_connection_t* c, xcb_window_t window, bool allDesktops) {
+    std::vector<xcb_atom_t> atoms{Atom(c, NetWmStateSkipTaskbar), Atom(c, NetWmStateSkipPager)};
+    if (allDesktops) atoms.push_back(Atom(c, NetWmStateSticky));
+    std::erase(atoms, XCB_ATOM_NONE);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, Atom(c, NetWmState), XCB_ATOM_ATOM, 32,
                         static_cast<uint32_t>(atoms.size()), atoms.data());
-    xcb_flush(c);
+    if (allDesktops)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, Atom(c, NetWmDesktop),
+                            XCB_ATOM_CARDINAL, 32, 1, &kAllDesktops);
 }
 
-// Once the window manager has the window, only a request to it changes the state.
-void RequestSkipStates(xcb_connection_t* c, xcb_window_t window) {
+// Once the window manager has the window, only a request to it changes the states.
+void RequestStates(xcb_connection_t* c, xcb_window_t window, bool allDesktops) {
     constexpr uint32_t kAdd = 1, kFromApplication = 1;
-    const uint32_t data[5] = {kAdd, Atom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
-                              Atom(c, "_NET_WM_STATE_SKIP_PAGER"), kFromApplication, 0};
-    SendToRoot(c, window, Atom(c, "_NET_WM_STATE"), data);
+    const uint32_t skip[5] = {kAdd, Atom(c, NetWmStateSkipTaskbar), Atom(c, NetWmStateSkipPager),
+                              kFromApplication, 0};
+    SendToRoot(c, window, Atom(c, NetWmState), skip);
+    if (!allDesktops) return;
+    const uint32_t sticky[5] = {kAdd, Atom(c, NetWmStateSticky), 0, kFromApplication, 0};
+    SendToRoot(c, window, Atom(c, NetWmState), sticky);
+    const uint32_t desktop[5] = {kAllDesktops, kFromApplication, 0, 0, 0};
+    SendToRoot(c, window, Atom(c, NetWmDesktop), desktop);
 }
 
-// Re-applies the skip states each time the window is shown: the window manager drops
+// Writes the states each time the window is about to be mapped: the window manager drops
 // _NET_WM_STATE when a window is withdrawn, and Qt may recreate the native window.
-class SkipTaskbarKeeper : public QObject {
+class DesktopHintsKeeper : public QObject {
 public:
-    static constexpr const char* kName = "SkipTaskbarKeeper";
+    static constexpr const char* kName = "DesktopHintsKeeper";
 
-    explicit SkipTaskbarKeeper(QWidget* window) : QObject(window), window_(window) {
+    DesktopHintsKeeper(QWidget* window, bool allDesktops)
+        : QObject(window), window_(window), allDesktops_(allDesktops) {
         setObjectName(QLatin1String(kName));
         window->installEventFilter(this);
-        WatchHandle();
     }
 
-    void ApplyNow() {
+    void ApplyNow(bool allDesktops) {
+        allDesktops_ = allDesktops_ || allDesktops;
         xcb_connection_t* c = Connection();
         if (!c || !window_ || !window_->testAttribute(Qt::WA_WState_Created)) return;
         const auto id = static_cast<xcb_window_t>(window_->winId());
         if (window_->isVisible())
-            RequestSkipStates(c, id);
+            RequestStates(c, id, allDesktops_);
         else
-            AddSkipStatesToProperty(c, id);
+            WriteStatesBeforeMapping(c, id, allDesktops_);
+        xcb_flush(c);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window_) {
-            switch (event->type()) {
-                case QEvent::WinIdChange:
-                    WatchHandle();
-                    if (!window_->isVisible()) ApplyNow();
-                    break;
-                case QEvent::Show:
-                    // Sent before the native window is mapped.
-                    mapped_ = false;
-                    WatchHandle();
-                    if (xcb_connection_t* c = Connection())
-                        AddSkipStatesToProperty(c, static_cast<xcb_window_t>(window_->winId()));
-                    break;
-                case QEvent::Hide:
-                    mapped_ = false;
-                    break;
-                default:
-                    break;
-            }
-        } else if (watched == handle_ && event->type() == QEvent::Expose && !mapped_ &&
-                   handle_->isExposed()) {
-            // The first exposure after a show: the window manager has mapped the window.
-            mapped_ = true;
+        // The show event comes after the native window exists and before it is mapped.
+        if (watched == window_ && event->type() == QEvent::Show) {
             if (xcb_connection_t* c = Connection())
-                RequestSkipStates(c, static_cast<xcb_window_t>(handle_->winId()));
+                WriteStatesBeforeMapping(c, static_cast<xcb_window_t>(window_->winId()),
+                                         allDesktops_);
         }
         return false;
     }
 
 private:
-    void WatchHandle() {
-        QWindow* handle = window_ ? window_->windowHandle() : nullptr;
-        if (handle == handle_) return;
-        if (handle_) handle_->removeEventFilter(this);
-        handle_ = handle;
-        if (handle_) handle_->installEventFilter(this);
-    }
-
     QPointer<QWidget> window_;
-    QPointer<QWindow> handle_;
-    bool mapped_ = false;
+    bool allDesktops_;
 };
-
-// The X server's current time: a property change on a window of a connection of our
-// own comes back with the server's time stamp.
-uint32_t ServerTime() {
-    static xcb_connection_t* c = nullptr;
-    static xcb_window_t window = XCB_WINDOW_NONE;
-    if (!c) {
-        c = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(c)) {
-            xcb_disconnect(c);
-            c = nullptr;
-            return XCB_CURRENT_TIME;
-        }
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-        window = xcb_generate_id(c);
-        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_create_window(c, 0, window, screen->root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                          XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
-    }
-    const xcb_atom_t atom = Atom(c, "_DUDUZOZ_TIME");
-    xcb_change_property(c, XCB_PROP_MODE_APPEND, window, atom, XCB_ATOM_INTEGER, 32, 0, nullptr);
-    xcb_flush(c);
-    while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
-        const bool found = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
-        const uint32_t time =
-            found ? reinterpret_cast<xcb_property_notify_event_t*>(event)->time : XCB_CURRENT_TIME;
-        std::free(event);
-        if (found) return time;
-    }
-    return XCB_CURRENT_TIME;
-}
 
 }  // namespace
 
-void SetSkipTaskbar(QWidget* window) {
+void SetSkipTaskbar(QWidget* window, bool allDesktops) {
     if (!window || !OnX11()) return;
     window = window->window();
     // One keeper a window; the class has no meta-object of its own, so find it by name.
-    auto* keeper = static_cast<SkipTaskbarKeeper*>(window->findChild<QObject*>(
-        QLatin1String(SkipTaskbarKeeper::kName), Qt::FindDirectChildrenOnly));
-    if (!keeper) keeper = new SkipTaskbarKeeper(window);
-    keeper->ApplyNow();
+    auto* keeper = static_cast<DesktopHintsKeeper*>(window->findChild<QObject*>(
+        QLatin1String(DesktopHintsKeeper::kName), Qt::FindDirectChildrenOnly));
+    if (!keeper) keeper = new DesktopHintsKeeper(window, allDesktops);
+    keeper->ApplyNow(allDesktops);
 }
 
 void SetForegroundWindow(QWidget* window) {
     if (!window) return;
     window = window->window();
+    // Mapped and on the screen, as opposed to shown a moment ago and not yet mapped.
+    const QWindow* handle = window->windowHandle();
+    const bool onScreen = window->isVisible() && handle && handle->isExposed();
     if (window->isMinimized())
-        window->showNormal();
+        window->showNormal();  // maps it again: the window manager de-iconifies it
     else if (!window->isVisible())
-        window->show();
-    window->raise();
+        window->show();  // a newly mapped window is on top already
+    else if (onScreen)
+        window->raise();
+    // Qt asks the window manager with the time of the user's last input, once the window
+    // is mapped.
     window->activateWindow();
-    if (!OnX11()) return;
+    if (!onScreen || !OnX11()) return;
     xcb_connection_t* c = Connection();
     if (!c) return;
     // Source 2 (pager): window managers honour it as the user's own request, where an
     // application's request may be refused by focus-stealing prevention.
     constexpr uint32_t kFromPager = 2;
-    const uint32_t data[5] = {kFromPager, ServerTime(), XCB_WINDOW_NONE, 0, 0};
-    SendToRoot(c, static_cast<xcb_window_t>(window->winId()), Atom(c, "_NET_ACTIVE_WINDOW"), data);
+    const uint32_t data[5] = {kFromPager, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0};
+    SendToRoot(c, static_cast<xcb_window_t>(window->winId()), Atom(c, NetActiveWindow), data);
+    xcb_flush(c);
 }

@@ -4,9 +4,11 @@ class QWidget;
 
 // Window-manager facts Qt does not set by itself (X11; nothing elsewhere).
 
-// Keeps a top-level window out of task bars and pagers
-// (_NET_WM_STATE_SKIP_TASKBAR and _NET_WM_STATE_SKIP_PAGER), before and after mapping.
-void SetSkipTaskbar(QWidget* window);
+// Keeps a top-level window out of task bars and pagers (_NET_WM_STATE_SKIP_TASKBAR,
+// _NET_WM_STATE_SKIP_PAGER), and with allDesktops on every workspace as well
+// (_NET_WM_STATE_STICKY, _NET_WM_DESKTOP 0xFFFFFFFF). The states are written before
+// each mapping, so the window manager never sees the window without them.
+void SetSkipTaskbar(QWidget* window, bool allDesktops = false);
 // Brings a window to the front (showing it if it is hidden or minimized) and gives it
 // the input focus, as far as the window manager allows.
 void SetForegroundWindow(QWidget* window);

@@ -6,12 +6,23 @@
 // after it closes, so it is negative while any is open. The tray icon reads it.
 extern int g_modalDepth;
 
+// Called after every change of g_modalDepth (the tray menu a desktop shows by itself greys
+// its entries by it); null: nobody.
+void SetModalDepthListener(void (*listener)());
+void ModalDepthChanged();
+
 // Lowers g_modalDepth for its lifetime: brackets a message box, chooser or other modal
 // run that must count.
 class ModalDepthGuard {
 public:
-    ModalDepthGuard() { --g_modalDepth; }
-    ~ModalDepthGuard() { ++g_modalDepth; }
+    ModalDepthGuard() {
+        --g_modalDepth;
+        ModalDepthChanged();
+    }
+    ~ModalDepthGuard() {
+        ++g_modalDepth;
+        ModalDepthChanged();
+    }
     ModalDepthGuard(const ModalDepthGuard&) = delete;
     ModalDepthGuard& operator=(const ModalDepthGuard&) = delete;
 };

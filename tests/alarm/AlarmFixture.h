@@ -18,6 +18,7 @@
 #include "app/MainFrame.h"
 #include "common/RecordingSounds.h"
 #include "common/TimeOf.h"
+#include "common/WhenShown.h"
 #include "note/Note.h"
 #include "note/NoteEdit.h"
 #include "platform/ModalServices.h"
@@ -128,26 +129,7 @@ protected:
     std::unique_ptr<CMainFrame> frame;
 };
 
-template <class T>
-T* VisibleDialog() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<T*>(w); d && d->isVisible()) return d;
-    return nullptr;
-}
-
-// Runs action on the dialog of type T as soon as it is up (inside its modal run).
-template <class T>
-void WhenShown(std::function<void(T*)> action) {
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, qApp, [timer, action] {
-        if (T* dialog = VisibleDialog<T>()) {
-            timer->stop();
-            timer->deleteLater();
-            action(dialog);
-        }
-    });
-    timer->start();
-}
+using dialogtest::VisibleDialog;
+using dialogtest::WhenShown;
 
 }  // namespace alarmtest

@@ -179,7 +179,13 @@ QProcessEnvironment DesktopSession::Env() const {
     env.insert("XDG_CONFIG_HOME", ConfigHome());
     env.insert("XDG_DATA_HOME", DataHome());
     env.insert("XDG_RUNTIME_DIR", RuntimeDir());
-    env.insert("QT_QPA_PLATFORM", "xcb");
+    if (waylandDisplay_.isEmpty()) {
+        env.insert("QT_QPA_PLATFORM", "xcb");
+    } else {
+        // As a Wayland desktop exports it.
+        env.insert("WAYLAND_DISPLAY", waylandDisplay_);
+        env.insert("QT_QPA_PLATFORM", "wayland");
+    }
     env.insert("PATH", "/usr/local/bin:/usr/bin:/bin");
     env.insert("LANG", "C.UTF-8");
     const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
@@ -206,31 +212,8 @@ testing::AssertionResult DesktopSession::Start(const SessionOptions& options) {
     }
     QFile::setPermissions(RuntimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    // Xvfb picks a free display and writes its number to the descriptor -displayfd
-    // names; its standard output is that descriptor.
-    auto xvfb = std::make_unique<QProcess>();
-    DieWithParent(*xvfb);
-    xvfb->setProcessEnvironment(Env());
-    xvfb->setStandardErrorFile(Root() + "/xvfb.log");
-    const QString screen = QString("%1x%2x24").arg(options.width).arg(options.height);
-    xvfb->start("Xvfb", {"-displayfd", "1", "-screen", "0", screen, "-dpi", "96", "-nolisten",
-                         "tcp", "-noreset"});
-    if (!xvfb->waitForStarted(10000)) {
-        return testing::AssertionFailure()
-               << "Xvfb does not start: " << xvfb->errorString().toStdString();
-    }
-    QByteArray number;
-    QDeadlineTimer deadline(20000);
-    while (!number.contains('\n') && !deadline.hasExpired() && xvfb->state() == QProcess::Running) {
-        xvfb->waitForReadyRead(100);
-        number += xvfb->readAllStandardOutput();
-    }
-    helpers_.push_back(std::move(xvfb));
-    if (!number.contains('\n')) {
-        return testing::AssertionFailure()
-               << "Xvfb gave no display number: " << ReadFile(Root() + "/xvfb.log").toStdString();
-    }
-    display_ = ":" + QString::fromLatin1(number.trimmed());
+    const bool weston = options.desktop == SessionOptions::Desktop::Weston;
+    if (auto result = weston ? StartWeston() : StartXvfb(); !result) return result;
 
     const QByteArray displayName = display_.toLatin1();
     int screenNumber = 0;
@@ -242,7 +225,9 @@ testing::AssertionResult DesktopSession::Start(const SessionOptions& options) {
     for (int i = 0; i < screenNumber; ++i) xcb_screen_next(&screens);
     rootWindow_ = screens.data->root;
 
-    if (auto result = StartHelper("openbox", {"--sm-disable"}); !result) return result;
+    if (!weston) {
+        if (auto result = StartHelper("openbox", {"--sm-disable"}); !result) return result;
+    }
     if (auto result = WaitForWindowManager(30000); !result) return result;
     if (options.trayHost) {
         if (auto result =
@@ -262,6 +247,69 @@ testing::AssertionResult DesktopSession::Start(const SessionOptions& options) {
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
         sessionWindows_.assign(children, children + xcb_query_tree_children_length(tree.get()));
     }
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult DesktopSession::StartXvfb() {
+    // Xvfb picks a free display and writes its number to the descriptor -displayfd
+    // names; its standard output is that descriptor.
+    auto xvfb = std::make_unique<QProcess>();
+    DieWithParent(*xvfb);
+    xvfb->setProcessEnvironment(Env());
+    xvfb->setStandardErrorFile(Root() + "/xvfb.log");
+    const QString screen = QString("%1x%2x24").arg(options_.width).arg(options_.height);
+    xvfb->start("Xvfb", {"-displayfd", "1", "-screen", "0", screen, "-dpi", "96", "-nolisten",
+                         "tcp", "-noreset"});
+    if (!xvfb->waitForStarted(10000)) {
+        return testing::AssertionFailure()
+               << "Xvfb does not start: " << xvfb->errorString().toStdString();
+    }
+    QByteArray number;
+    QDeadlineTimer deadline(20000);
+    while (!number.contains('\n') && !deadline.hasExpired() && xvfb->state() == QProcess::Running) {
+        xvfb->waitForReadyRead(100);
+        number += xvfb->readAllStandardOutput();
+    }
+    helpers_.push_back(std::move(xvfb));
+    if (!number.contains('\n')) {
+        return testing::AssertionFailure()
+               << "Xvfb gave no display number: " << ReadFile(Root() + "/xvfb.log").toStdString();
+    }
+    display_ = ":" + QString::fromLatin1(number.trimmed());
+
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult DesktopSession::StartWeston() {
+    // Headless, with its X window manager and XWayland, which it starts on the first free
+    // display once the first X client connects.
+    waylandDisplay_ = "wayland-dz";
+    if (auto result = StartHelper(
+            "weston", {"--backend=headless-backend.so", "--use-pixman", "--xwayland",
+                       "--socket=" + waylandDisplay_, QString("--width=%1").arg(options_.width),
+                       QString("--height=%1").arg(options_.height), "--idle-time=0"});
+        !result) {
+        return result;
+    }
+    // The display is the one its log names.
+    const QString log = Root() + "/weston.log";
+    QString found;
+    WaitUntil(
+        [&] {
+            const QByteArray text = ReadFile(log);
+            const qsizetype at = text.indexOf("xserver listening on display :");
+            if (at < 0) return false;
+            const QByteArray rest = text.mid(at + 29);
+            const qsizetype end = rest.indexOf('\n');
+            if (end < 0) return false;
+            found = QString::fromLatin1(rest.left(end)).trimmed();
+            return true;
+        },
+        20000);
+    if (found.isEmpty())
+        return testing::AssertionFailure()
+               << "weston started no XWayland: " << ReadFile(log).toStdString();
+    display_ = found;
     return testing::AssertionSuccess();
 }
 
@@ -379,7 +427,7 @@ Program& DesktopSession::StartProgram(const QStringList& args, const QProcessEnv
     program.stdoutPath_ = QString("%1/program-%2.stdout").arg(Root()).arg(number);
     program.stderrPath_ = QString("%1/program-%2.stderr").arg(Root()).arg(number);
 
-    const QString path = qEnvironmentVariable("DUDUZOZ_PROGRAM");
+    const QString path = program_.isEmpty() ? qEnvironmentVariable("DUDUZOZ_PROGRAM") : program_;
     if (path.isEmpty() || !root_) {
         ADD_FAILURE() << (root_ ? "DUDUZOZ_PROGRAM is not set" : "session not started");
         return program;

@@ -41,6 +41,10 @@ struct SessionOptions {
     bool trayHost = false;  // run trayer, an XEmbed notification area at the bottom right
     int width = 1024;
     int height = 768;
+    // The desktop: Xvfb with openbox, or a Wayland compositor running headless whose X
+    // window manager serves the program through XWayland. The program then gets the
+    // compositor's WAYLAND_DISPLAY and QT_QPA_PLATFORM=wayland, as such desktops export.
+    enum class Desktop { Openbox, Weston } desktop = Desktop::Openbox;
 };
 
 // One top-level window as the X server and the window manager see it.
@@ -120,7 +124,10 @@ public:
     // environment; nothing else from the developer's session.
     QProcessEnvironment Env() const;
 
-    // Starts the program named by DUDUZOZ_PROGRAM. overrides are set on top of Env()
+    // The program file StartProgram starts from now on, instead of DUDUZOZ_PROGRAM.
+    void SetProgram(const QString& path) { program_ = path; }
+
+    // Starts the program (see SetProgram). overrides are set on top of Env()
     // (e.g. TZ). Several programs may run at once (a second copy); the session owns them.
     // When it cannot start, the current test fails and the handle's Pid() is 0.
     // A non-empty prefix is a command that runs the program, e.g.
@@ -182,6 +189,9 @@ public:
 
 private:
     testing::AssertionResult StartHelper(const QString& program, const QStringList& args);
+    // Starts Xvfb, or the compositor, and sets display_.
+    testing::AssertionResult StartXvfb();
+    testing::AssertionResult StartWeston();
     QStringList MoveArgs(int x, int y) const;
     // Binds keysym to a keycode that has nothing bound, unless a keycode carries it.
     testing::AssertionResult BindKeysym(uint32_t keysym);
@@ -204,6 +214,8 @@ private:
     std::vector<std::unique_ptr<Program>> programs_;
     std::vector<uint32_t> sessionWindows_;  // top-level windows of openbox and trayer
     int programCount_ = 0;
+    QString waylandDisplay_;  // the compositor's socket, empty under openbox
+    QString program_;
 };
 
 }  // namespace e2e

@@ -118,40 +118,6 @@ private:
     bool failed_ = false;
 };
 
-WindowInfo WindowTitledFrom(const DesktopSession& s, const Program& p, const QString& start) {
-    for (const WindowInfo& w : s.WindowsOf(p))
-        if (w.title.startsWith(start)) return w;
-    return {};
-}
-
-// The window whose title begins so, once it has come to rest where it is shown (a
-// dialog maps first and is centred afterwards); one with id 0 when none came.
-WindowInfo SettledWindow(DesktopSession& s, const Program& p, const QString& start) {
-    WindowInfo last;
-    int still = 0;
-    s.WaitUntil([&] {
-        const WindowInfo now = WindowTitledFrom(s, p, start);
-        still = now.id && now.id == last.id && now.geometry == last.geometry ? still + 1 : 0;
-        last = now;
-        return still >= 4;
-    });
-    return still >= 4 ? last : WindowInfo();
-}
-
-// Waits until the window has the keyboard focus: until then keys go elsewhere.
-bool WaitForFocus(DesktopSession& s, uint32_t window) {
-    return s.WaitUntil(
-        [&] {
-            xcb_connection_t* c = s.Connection();
-            xcb_get_input_focus_reply_t* reply =
-                xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-            const bool focused = reply && reply->focus == window;
-            std::free(reply);
-            return focused;
-        },
-        5000);
-}
-
 // The screen point of a spot of a template dialog, given in its dialog units: the
 // window's size over the template's size is the unit.
 QPoint DialogPoint(const WindowInfo& dialog, QSize units, int x, int y) {
@@ -213,22 +179,22 @@ TEST_F(NetworkE2E, ANoteTypedOnOneComputerArrivesOnTheOther) {
     // A: two lines of text in the note, then Ctrl+S there opens the send dialog.
     const QRect noteA = e2e::NoteWindows(sessionA, a).front().geometry;
     ASSERT_TRUE(Click(sessionA, noteA.center()));
-    ASSERT_TRUE(WaitForFocus(sessionA, e2e::NoteWindows(sessionA, a).front().id));
+    ASSERT_TRUE(e2e::WaitForFocus(sessionA, e2e::NoteWindows(sessionA, a).front().id));
     ASSERT_TRUE(sessionA.TypeText(QStringLiteral("안녕하세요")));
     ASSERT_TRUE(sessionA.KeyPress("Return"));
     ASSERT_TRUE(sessionA.TypeText("hello 123"));
     ASSERT_TRUE(sessionA.KeyPress("ctrl+s"));
     const QString sendTitle = QStringLiteral("네트워크  전송");
-    const WindowInfo send = SettledWindow(sessionA, a, sendTitle);
+    const WindowInfo send = e2e::SettledWindow(sessionA, a, sendTitle);
     ASSERT_TRUE(send.id) << e2e::DescribeWindows(sessionA.WindowsOf(a));
     const QSize sendUnits(305, 153);
 
     // "추가": the recipient editor, name first, Tab to the address, Enter for OK.
     ASSERT_TRUE(Click(sessionA, DialogPoint(send, sendUnits, 11 + 20, 125 + 8)));
     const QString addTitle = QStringLiteral("받을사람 추가");
-    const WindowInfo add = SettledWindow(sessionA, a, addTitle);
+    const WindowInfo add = e2e::SettledWindow(sessionA, a, addTitle);
     ASSERT_TRUE(add.id) << e2e::DescribeWindows(sessionA.WindowsOf(a));
-    ASSERT_TRUE(WaitForFocus(sessionA, add.id));
+    ASSERT_TRUE(e2e::WaitForFocus(sessionA, add.id));
     ASSERT_TRUE(sessionA.TypeText(QStringLiteral("친구")));
     ASSERT_TRUE(sessionA.KeyPress("Tab"));
     ASSERT_TRUE(sessionA.TypeText(kAddressB));
@@ -253,10 +219,10 @@ TEST_F(NetworkE2E, ANoteTypedOnOneComputerArrivesOnTheOther) {
     const QString box = QStringLiteral("솔마루 쪽지");
     ASSERT_TRUE(sessionA.WaitUntil([&] { return e2e::TitledWindow(sessionA, a, box).id; }))
         << a.Stderr().constData();
-    const WindowInfo summary = SettledWindow(sessionA, a, box);
+    const WindowInfo summary = e2e::SettledWindow(sessionA, a, box);
     ASSERT_TRUE(summary.id);
     EXPECT_EQ(RedPixels(sessionA.Screenshot().copy(summary.geometry)), 0);
-    ASSERT_TRUE(WaitForFocus(sessionA, summary.id));
+    ASSERT_TRUE(e2e::WaitForFocus(sessionA, summary.id));
     ASSERT_TRUE(sessionA.KeyPress("Return"));
     ASSERT_TRUE(sessionA.WaitUntil([&] { return !e2e::TitledWindow(sessionA, a, box).id; }));
     EXPECT_TRUE(lineSelected());
@@ -280,11 +246,11 @@ TEST_F(NetworkE2E, ANoteTypedOnOneComputerArrivesOnTheOther) {
     // (A's login name: nobody set another) and A's address; OK registers him.
     const passwd* user = getpwuid(getuid());
     ASSERT_TRUE(user && user->pw_name);
-    ASSERT_TRUE(WaitForFocus(sessionB, e2e::TitledWindow(sessionB, b, box).id));
+    ASSERT_TRUE(e2e::WaitForFocus(sessionB, e2e::TitledWindow(sessionB, b, box).id));
     ASSERT_TRUE(sessionB.KeyPress("Return"));
-    const WindowInfo registering = SettledWindow(sessionB, b, addTitle);
+    const WindowInfo registering = e2e::SettledWindow(sessionB, b, addTitle);
     ASSERT_TRUE(registering.id) << e2e::DescribeWindows(sessionB.WindowsOf(b));
-    ASSERT_TRUE(WaitForFocus(sessionB, registering.id));
+    ASSERT_TRUE(e2e::WaitForFocus(sessionB, registering.id));
     ASSERT_TRUE(sessionB.KeyPress("Return"));
     ASSERT_TRUE(sessionB.WaitUntil([&] { return !e2e::TitledWindow(sessionB, b, addTitle).id; }));
     CAddressBook book;

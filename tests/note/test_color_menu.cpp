@@ -64,6 +64,20 @@ TEST_F(ColorMenuTest, TheHighlightedSwatchHasAFrameInTheInverseColour) {
     EXPECT_EQ(img.pixelColor(r1.topLeft()), InverseNoteColor(1));
 }
 
+TEST_F(ColorMenuTest, ADarkFrameSetsItOffALightGreyNote) {
+    Open();
+    const QImage img = menu.grab().toImage();
+    const QRect r0 = menu.actionGeometry(menu.actions()[0]);
+    const QRect r3 = menu.actionGeometry(menu.actions()[3]);
+    for (const QPoint& p : {QPoint(0, 0), QPoint(img.width() - 1, img.height() - 1),
+                            QPoint(0, r0.center().y()), QPoint(img.width() - 1, r3.center().y())})
+        EXPECT_EQ(img.pixelColor(p), QColor(64, 64, 64)) << p.x() << "," << p.y();
+    // The swatches lie inside it, still 30 x 12.
+    EXPECT_EQ(r0.topLeft(), QPoint(1, 1));
+    EXPECT_EQ(img.pixelColor(r0.center()), NoteColor(0));
+    EXPECT_EQ(img.size(), QSize(32, 4 * 12 + 2));
+}
+
 TEST_F(ColorMenuTest, AClickPicksAnItem) {
     Open();
     const QRect r2 = menu.actionGeometry(menu.actions()[2]);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QTest>
 
 #include "platform/Cp949.h"
 #include "platform/FontDialog.h"
@@ -60,6 +63,36 @@ TEST(FontDialog, AColourOfItsOwnAndALongFaceAreKept) {
     EXPECT_EQ(FromCp949(dialog.ChosenFont().FaceBytes()), QString(15, QChar(0xAC00)));
     EXPECT_EQ(PointsToFontHeight(9, 96), -12);
     EXPECT_EQ(FontHeightToPoints(-12, 96), 9);
+}
+
+TEST(FontDialog, LabelsLeadTheirAltKeysToTheirControls) {
+    CFontDialog dialog(Gulim(-12), 0, nullptr);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    const struct {
+        Qt::Key key;
+        QWidget* control;
+    } table[] = {
+        {Qt::Key_Y, dialog.StyleBox()},
+        {Qt::Key_S, dialog.SizeBox()},
+        {Qt::Key_C, dialog.ColorBox()},
+        {Qt::Key_F, dialog.FaceBox()},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.key);
+        QTest::keyClick(QApplication::focusWidget(), row.key, Qt::AltModifier);
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus == row.control || (focus && row.control->isAncestorOf(focus)));
+    }
+    // No label shows its ampersand: each has a buddy that takes it as its key.
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (label->text().contains(u'&')) {
+            EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+        }
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.UnderlineBox()->isChecked(); }));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -209,6 +210,63 @@ TEST_F(NoteEdit, TheWheelScrollsTheTextWithoutScrollBars) {
     EXPECT_EQ(bar->value(), 2 * perNotch);
     EXPECT_FALSE(bar->isVisible());
     EXPECT_FALSE(Edit()->horizontalScrollBar()->isVisible());
+}
+
+// Input-method events as a Hangul input method sends them.
+void Compose(QWidget* edit, const char* preedit) {
+    QInputMethodEvent e(QString::fromUtf8(preedit), {});
+    QApplication::sendEvent(edit, &e);
+}
+void Commit(QWidget* edit, const char* text, const char* preedit = "") {
+    QInputMethodEvent e(QString::fromUtf8(preedit), {});
+    e.setCommitString(QString::fromUtf8(text));
+    QApplication::sendEvent(edit, &e);
+}
+
+TEST_F(NoteEdit, ASyllableHalfComposedStaysInTheNoteThatLosesTheFocus) {
+    CNote* other = frame->CreateNote(nullptr, -1);
+    CNoteEdit* a = Edit();
+    CNoteEdit* b = other->Edit();
+    a->setFocus();
+    Commit(a, "한", "ㄱ");
+    Compose(a, "그");
+    // The focus moves on: the pending syllable goes into the note it was typed in.
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(a, &out);
+    b->setFocus();
+    EXPECT_EQ(a->toPlainText(), QString::fromUtf8("한그"));
+    // The input method sends it once more, now to the note with the focus: dropped.
+    Commit(b, "그");
+    EXPECT_EQ(b->toPlainText(), QString());
+    // What is typed there afterwards arrives, the same syllable included.
+    Compose(b, "그");
+    Commit(b, "그");
+    Commit(b, "그");  // without a composition, but no longer right after the focus change
+    EXPECT_EQ(b->toPlainText(), QString::fromUtf8("그그"));
+    EXPECT_EQ(a->toPlainText(), QString::fromUtf8("한그"));
+}
+
+TEST_F(NoteEdit, ACommitThatCameWithTheFocusChangeIsNotRepeatedElsewhere) {
+    // Qt asks the input method to commit before the focus moves (the syllable lands here),
+    // and ibus sends it again afterwards.
+    CNote* other = frame->CreateNote(nullptr, -1);
+    Compose(Edit(), "하");
+    Commit(Edit(), "하");
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(Edit(), &out);
+    Commit(other->Edit(), "하");
+    EXPECT_EQ(Text(), QString::fromUtf8("하"));
+    EXPECT_EQ(other->Edit()->toPlainText(), QString());
+}
+
+TEST_F(NoteEdit, TabStopsAreEightAverageCharacterWidthsOfTheFont) {
+    for (int pixels : {12, 20}) {
+        QFont font = Edit()->font();
+        font.setPixelSize(pixels);
+        Edit()->setFont(font);
+        EXPECT_DOUBLE_EQ(Edit()->tabStopDistance(), 8 * QFontMetricsF(font).averageCharWidth())
+            << pixels;
+    }
 }
 
 }  // namespace

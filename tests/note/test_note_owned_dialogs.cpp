@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMessageBox>
@@ -35,8 +36,16 @@ public:
 
     ModalScript() {
         timer_.setInterval(5);
+        clock_.start();
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             if (steps_.empty() || acting_) return;
+            if (clock_.elapsed() > 20000) {
+                // A step that never comes must not hold the test inside the runs.
+                ADD_FAILURE() << steps_.size() << " steps never came";
+                steps_.clear();
+                EndAllModalLoops();
+                return;
+            }
             QWidget* top = TopModalWindow();
             if (!top || !top->isVisible() || !steps_.front().first(top)) return;
             const Act act = steps_.front().second;
@@ -55,6 +64,7 @@ public:
 
 private:
     QTimer timer_;
+    QElapsedTimer clock_;
     bool acting_ = false;
     std::vector<std::pair<When, Act>> steps_;
 };
@@ -68,7 +78,7 @@ ModalScript::When Box(unsigned stringId) {
 
 void PressButton(QWidget* window, const char* label) {
     for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
-        if (b->text() == QString::fromUtf8(label)) {
+        if (b->text().startsWith(QString::fromUtf8(label))) {  // "예(&Y)" too
             b->click();
             return;
         }
@@ -87,7 +97,10 @@ protected:
     }
     // Until every step is taken and every modal run has ended.
     bool Finish(const ModalScript& script) {
-        return QTest::qWaitFor([&] { return script.Done() && ModalLoopDepth() == 0; }, 20000);
+        const bool done =
+            QTest::qWaitFor([&] { return script.Done() && ModalLoopDepth() == 0; }, 30000);
+        ResumeModalLoops();
+        return done;
     }
     void ExpectNoOpenWindows() {
         for (QWidget* w : QApplication::topLevelWidgets())

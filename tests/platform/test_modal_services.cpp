@@ -118,7 +118,7 @@ TEST(ModalServices, QtMessageBoxIsAnsweredThroughItsButtons) {
         format = box->textFormat();
         for (QAbstractButton* b : box->buttons()) labels << b->text();
         defaultLabel = box->defaultButton() ? box->defaultButton()->text() : QString();
-        QTest::mouseClick(ButtonLabelled(box, QStringLiteral("아니요")), Qt::LeftButton);
+        QTest::mouseClick(ButtonLabelled(box, QStringLiteral("아니요(&N)")), Qt::LeftButton);
     });
     EXPECT_EQ(
         Modal().MessageBox(nullptr, QStringLiteral("<b>x</b>"), MB_YESNOCANCEL | MB_ICONQUESTION),
@@ -127,10 +127,66 @@ TEST(ModalServices, QtMessageBoxIsAnsweredThroughItsButtons) {
     EXPECT_EQ(icon, QMessageBox::Question);
     EXPECT_EQ(format, Qt::PlainText);
     labels.sort();
-    QStringList expected{"예", "아니요", "취소"};
+    QStringList expected{"예(&Y)", "아니요(&N)", "취소"};
     expected.sort();
     EXPECT_EQ(labels, expected);
-    EXPECT_EQ(defaultLabel, QStringLiteral("예"));
+    EXPECT_EQ(defaultLabel, QStringLiteral("예(&Y)"));
+}
+
+TEST(ModalServices, QuestionsAnswerTheYAndNKeys) {
+    const struct {
+        UINT type;
+        Qt::Key key;
+        int answer;
+    } table[] = {
+        {MB_YESNO, Qt::Key_Y, IDYES},
+        {MB_YESNO, Qt::Key_N, IDNO},
+        {MB_YESNOCANCEL, Qt::Key_N, IDNO},
+        {MB_YESNOCANCEL, Qt::Key_Y, IDYES},
+        {MB_YESNOCANCEL, Qt::Key_Escape, IDCANCEL},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.key);
+        WhenShown<QMessageBox>([&](QMessageBox* box) { QTest::keyClick(box, row.key); });
+        // The key's button clicks itself with a short animation; a script of the run's end
+        // keeps the test from waiting on a box that stayed open.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, qApp, [] {
+            if (auto* box = VisibleTopLevel<QMessageBox>()) box->done(0);
+        });
+        guard.start(3000);
+        EXPECT_EQ(Modal().MessageBox(nullptr, QStringLiteral("?"), row.type | MB_ICONQUESTION),
+                  row.answer);
+    }
+}
+
+TEST(ModalServices, DialogsHaveNoMinimiseOrMaximiseButton) {
+    QList<Qt::WindowFlags> seen;
+    WhenShown<QMessageBox>([&](QMessageBox* box) {
+        seen << box->windowFlags();
+        box->done(0);
+    });
+    Modal().MessageBox(nullptr, QStringLiteral("?"), MB_OK);
+    WhenShown<QFileDialog>([&](QFileDialog* dialog) {
+        seen << dialog->windowFlags();
+        dialog->reject();
+    });
+    QString path;
+    Modal().ChooseFileName(nullptr, FileChooserRequest{}, &path);
+    WhenShown<QDialog>([&](QDialog* dialog) {
+        seen << dialog->windowFlags();
+        dialog->reject();
+    });
+    LogFont font;
+    std::uint32_t color = 0;
+    Modal().ChooseFont(nullptr, &font, &color);
+    ASSERT_EQ(seen.size(), 3);
+    for (Qt::WindowFlags flags : seen) {
+        EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+        EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+        EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    }
 }
 
 TEST(ModalServices, EscapeAnswersAsThePlatformDoes) {
@@ -155,7 +211,7 @@ TEST(ModalServices, EscapeAnswersAsThePlatformDoes) {
             if (stillOpen) {
                 box->close();  // the close button does nothing either
                 stillOpen = box->isVisible();
-                QTest::mouseClick(ButtonLabelled(box, QStringLiteral("예")), Qt::LeftButton);
+                QTest::mouseClick(ButtonLabelled(box, QStringLiteral("예(&Y)")), Qt::LeftButton);
             }
         });
         const int answer = Modal().MessageBox(nullptr, QStringLiteral("?"), row.type);

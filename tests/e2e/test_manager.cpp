@@ -1,0 +1,332 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The note manager of the real program on a real desktop: opened from the tray menu, a
+// note received over the network showing up in its list, going to a folded note, the
+// tray while it is open, and the program told to end while it is open.
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+#include <cerrno>
+#include <thread>
+
+#include "ProgramWindows.h"
+#include "net/NetTestSupport.h"
+#include "net/WireStream.h"
+#include "note/StateFile.h"
+#include "platform/Cp949.h"
+#include "platform/Profile.h"
+#include "settings/NoteSettings.h"
+
+namespace {
+
+using e2e::DesktopSession;
+using e2e::Program;
+using e2e::WindowInfo;
+using namespace e2e;
+
+const QString kManagerTitle = QStringLiteral("쪽지 관리하기");
+
+QString Tool(const DesktopSession& s, const QStringList& args) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", s.Display());
+    process.setProcessEnvironment(env);
+    process.start("xdotool", args);
+    process.waitForFinished(5000);
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+uint32_t ActiveWindow(const DesktopSession& s) {
+    return Tool(s, {"getactivewindow"}).toUInt();
+}
+
+// Lines of the list that show a picture, from the first one down: the picture's column
+// (x 4 to 16 of a line) holds colours other than the line's background, which shows
+// between the picture and the title.
+int ListLines(const QImage& screen, const QRect& manager) {
+    auto iconIn = [&](int y) {
+        const QRgb background = screen.pixel(manager.left() + 18, y);
+        for (int x = manager.left() + 5; x < manager.left() + 16; ++x)
+            if (screen.pixel(x, y) != background) return true;
+        return false;
+    };
+    // Below the menu bar and the tool bar: the list begins 41 pixels below the menu bar.
+    int first = manager.top() + 52;
+    while (first < manager.bottom() && !iconIn(first)) ++first;
+    int lines = 0;
+    for (int top = first - 4; top + 16 <= manager.bottom(); top += 16) {
+        bool shown = false;
+        for (int y = top; y < top + 16 && !shown; ++y) shown = iconIn(y);
+        if (!shown) break;
+        ++lines;
+    }
+    return lines;
+}
+
+// Pixels in a band of the window that differ from the band's first pixel: text of the
+// menu bar, pictures of the tool bar.
+int InkIn(const QImage& screen, const QRect& band) {
+    const QImage area = screen.copy(band);
+    int ink = 0;
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x) ink += area.pixel(x, y) != area.pixel(0, 0);
+    return ink;
+}
+
+// A network namespace of its own with only its loopback, so that the program can listen
+// on its real port; removed again on destruction.
+class Namespace {
+public:
+    ~Namespace() {
+        if (!name.isEmpty()) Ip({"netns", "delete", name});
+    }
+    QString Create() {
+        ip_ = QStandardPaths::findExecutable("ip");
+        if (ip_.isEmpty()) ip_ = QStandardPaths::findExecutable("ip", {"/usr/sbin", "/sbin"});
+        if (ip_.isEmpty()) return "no ip tool";
+        RemoveAbandoned();
+        const QString wanted = "dzM" + QString::number(getpid());
+        if (!Ip({"netns", "add", wanted})) return "ip netns add failed";
+        name = wanted;
+        if (!Ip({"-n", name, "link", "set", "lo", "up"})) return "no loopback";
+        return QString();
+    }
+    QStringList Exec() const { return {ip_, "netns", "exec", name}; }
+
+    // Sends one note to port 2999 of the namespace's loopback from a thread inside it.
+    bool SendNote(const std::string& text, const std::string& sender) const {
+        bool sent = false;
+        std::thread([&] {
+            const int ns = ::open(("/run/netns/" + name.toStdString()).c_str(), O_RDONLY);
+            if (ns < 0 || ::setns(ns, CLONE_NEWNET) != 0) return;
+            ::close(ns);
+            const int fd = nettest::ConnectLoopback(2999);
+            if (fd < 0) return;
+            sent = nettest::SendAll(fd, text + wire::MakeTrailer(sender));
+            ::shutdown(fd, SHUT_WR);
+            char byte;
+            while (::recv(fd, &byte, 1, 0) > 0) {
+            }
+            ::close(fd);
+        }).join();
+        return sent;
+    }
+
+    QString name;
+
+private:
+    bool Ip(const QStringList& args) const {
+        QProcess ip;
+        ip.start(ip_, args);
+        return ip.waitForFinished(10000) && ip.exitStatus() == QProcess::NormalExit &&
+               ip.exitCode() == 0;
+    }
+    void RemoveAbandoned() const {
+        QProcess list;
+        list.start(ip_, {"netns", "list"});
+        list.waitForFinished(10000);
+        static const QRegularExpression ours("^dzM([0-9]+)\\b");
+        for (const QString& line :
+             QString::fromLocal8Bit(list.readAllStandardOutput()).split('\n')) {
+            const QRegularExpressionMatch match = ours.match(line);
+            if (!match.hasMatch()) continue;
+            const pid_t owner = match.captured(1).toInt();
+            if (owner > 0 && kill(owner, 0) != 0 && errno == ESRCH)
+                Ip({"netns", "delete", match.captured(0)});
+        }
+    }
+    QString ip_;
+};
+
+class ManagerE2E : public ::testing::Test {
+protected:
+    // Two stored notes; the second folded.
+    void WriteDesktop() {
+        NoteSettings defaults;
+        defaults.SetDefaults(96, "user");
+        NoteRecord open;
+        open.rect = RECT{784, 0, 1024, 210};
+        open.textColor = defaults.textColor;
+        open.font = defaults.defaultFont;
+        open.text = ToCp949(QStringLiteral("첫 쪽지"), true);
+        NoteRecord folded = open;
+        folded.rect = RECT{784, 300, 1024, 510};
+        folded.folded = 1;
+        folded.text = ToCp949(QStringLiteral("접어 둔 쪽지"), true);
+        ASSERT_TRUE(QDir().mkpath(session.UserFolder()));
+        QFile file(session.UserFolder() + "/duduzoz.dsk");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const std::string bytes = SerializeStateFile(0, 0, {open, folded});
+        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    }
+    void StartProgram(const QStringList& prefix = {}) {
+        program = &session.StartProgram({}, {}, prefix);
+        ASSERT_TRUE(session.WaitForCommandSocket(20000)) << program->Stderr().constData();
+    }
+    // The manager once it has come to rest where it is shown.
+    WindowInfo OpenManager() {
+        EXPECT_TRUE(session.SendCommand(32867));
+        return Settled();
+    }
+    WindowInfo Settled() {
+        WindowInfo last;
+        int still = 0;
+        session.WaitUntil([&] {
+            const WindowInfo now = TitledWindow(session, *program, kManagerTitle);
+            still = now.id && now.id == last.id && now.geometry == last.geometry ? still + 1 : 0;
+            last = now;
+            return still >= 4;
+        });
+        return still >= 4 ? last : WindowInfo();
+    }
+    bool WaitForFocus(uint32_t window) {
+        return session.WaitUntil([&] { return ActiveWindow(session) == window; }, 5000);
+    }
+
+    DesktopSession session;
+    Program* program = nullptr;
+};
+
+TEST_F(ManagerE2E, TheTrayMenuOpensItAndTheTrayOnlyBringsItForward) {
+    ASSERT_TRUE(session.Start());
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, *program).size() == 1; }));
+    QRect icon;
+    ASSERT_TRUE(session.WaitUntil([&] {
+        for (const WindowInfo& w : session.WindowsOf(*program))
+            if (w.geometry.size() == QSize(26, 26)) return icon = w.geometry, true;
+        return false;
+    }));
+
+    // "쪽지 관리하기..." is the second entry of the tray menu.
+    ASSERT_TRUE(session.Click(icon.center().x(), icon.center().y(), 3));
+    ASSERT_TRUE(session.WaitUntil([&] { return PopupMenus(session, *program).size() == 1; }));
+    ASSERT_TRUE(session.KeyPress("Down Down Return"));
+    const WindowInfo manager = Settled();
+    ASSERT_TRUE(manager.id) << DescribeWindows(session.WindowsOf(*program));
+    EXPECT_FALSE(manager.HasState("_NET_WM_STATE_SKIP_TASKBAR"));
+    const QImage screen = session.Screenshot();
+    screen.save(session.Root() + "/manager.png");
+    const QRect g = manager.geometry;
+    EXPECT_GT(InkIn(screen, QRect(g.left(), g.top() + 2, 120, 16)), 30);  // 파일 편집 도구
+    EXPECT_GT(InkIn(screen, QRect(g.left(), g.top() + 24, g.width(), 20)), 200);  // pictures
+    EXPECT_EQ(ListLines(screen, g), 1);
+
+    // Another window takes the focus; a tray click opens no menu and brings it forward.
+    const WindowInfo note = NoteWindows(session, *program).front();
+    for (int button : {3, 1}) {
+        SCOPED_TRACE(button);
+        ASSERT_TRUE(session.Click(note.geometry.x() + 100, note.geometry.y() + 100));
+        QTest::qWait(700);
+        ASSERT_TRUE(session.Click(icon.center().x(), icon.center().y(), button));
+        EXPECT_TRUE(WaitForFocus(manager.id));
+        EXPECT_TRUE(PopupMenus(session, *program).empty());
+        EXPECT_EQ(NoteWindows(session, *program).size(), 1u);  // shown, not hidden
+    }
+    ASSERT_TRUE(session.KeyPress("Escape"));
+    ASSERT_TRUE(
+        session.WaitUntil([&] { return !TitledWindow(session, *program, kManagerTitle).id; }));
+    ASSERT_TRUE(session.SendCommand(32779));
+    EXPECT_EQ(program->WaitForExit(10000), 0) << program->Stderr().constData();
+}
+
+TEST_F(ManagerE2E, DownAndEnterGoToTheFoldedNote) {
+    ASSERT_TRUE(session.Start());
+    ASSERT_NO_FATAL_FAILURE(WriteDesktop());
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, *program).size() == 2; }));
+    const WindowInfo manager = OpenManager();
+    ASSERT_TRUE(manager.id) << DescribeWindows(session.WindowsOf(*program));
+    ASSERT_TRUE(WaitForFocus(manager.id));
+    ASSERT_TRUE(
+        session.WaitUntil([&] { return ListLines(session.Screenshot(), manager.geometry) == 2; }));
+
+    ASSERT_TRUE(session.KeyPress("Down Return"));
+    ASSERT_TRUE(
+        session.WaitUntil([&] { return !TitledWindow(session, *program, kManagerTitle).id; }));
+    WindowInfo folded;
+    ASSERT_TRUE(session.WaitUntil([&] {
+        for (const WindowInfo& w : NoteWindows(session, *program))
+            if (w.geometry.top() == 300 && w.geometry.size() == QSize(240, 210)) folded = w;
+        return folded.id && ActiveWindow(session) == folded.id;
+    })) << DescribeWindows(NoteWindows(session, *program));
+    session.Screenshot().save(session.Root() + "/went-to-note.png");
+
+    // The place it was closed at is kept, as the window manager framed it.
+    const QString ini = session.UserFolder() + "/ZUVEVEVE.INI";
+    const int left = GetPrivateProfileString("MEMO WIN POS", "Left", "", 20, ini).toInt();
+    const int right = GetPrivateProfileString("MEMO WIN POS", "Right", "", 20, ini).toInt();
+    EXPECT_LE(left, manager.geometry.left());
+    EXPECT_GE(right, manager.geometry.left() + manager.geometry.width());
+    EXPECT_LT(right - left, manager.geometry.width() + 40);
+
+    // Opened again, it comes back where it was.
+    const WindowInfo again = OpenManager();
+    ASSERT_TRUE(again.id);
+    EXPECT_EQ(again.geometry, manager.geometry);
+    ASSERT_TRUE(session.KeyPress("Escape"));
+    ASSERT_TRUE(session.SendCommand(32779));
+    EXPECT_EQ(program->WaitForExit(10000), 0) << program->Stderr().constData();
+}
+
+TEST_F(ManagerE2E, ANoteReceivedWhileItIsOpenShowsInTheList) {
+    if (geteuid() != 0) GTEST_SKIP() << "network namespaces need root";
+    Namespace net;
+    if (const QString why = net.Create(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(session.Start());
+    ASSERT_NO_FATAL_FAILURE(StartProgram(net.Exec()));
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, *program).size() == 1; }));
+    const WindowInfo manager = OpenManager();
+    ASSERT_TRUE(manager.id);
+    ASSERT_TRUE(
+        session.WaitUntil([&] { return ListLines(session.Screenshot(), manager.geometry) == 1; }));
+
+    ASSERT_TRUE(session.WaitUntil([&] {
+        return net.SendNote(ToCp949(QStringLiteral("받은 쪽지"), true), "kim");
+    })) << program->Stderr().constData();
+    ASSERT_TRUE(session.WaitUntil([&] {
+        return ListLines(session.Screenshot(), manager.geometry) == 2;
+    })) << program->Stderr().constData();
+    session.Screenshot().copy(manager.geometry).save(session.Root() + "/received-list.png");
+    EXPECT_EQ(NoteWindows(session, *program).size(), 2u);
+    ASSERT_TRUE(session.SendCommand(32779));
+    EXPECT_EQ(program->WaitForExit(10000), 0) << program->Stderr().constData();
+}
+
+TEST_F(ManagerE2E, EndingWhileItIsOpenSavesEverything) {
+    ASSERT_TRUE(session.Start());
+    ASSERT_NO_FATAL_FAILURE(WriteDesktop());
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, *program).size() == 2; }));
+    const WindowInfo manager = OpenManager();
+    ASSERT_TRUE(manager.id);
+    ASSERT_TRUE(WaitForFocus(manager.id));
+    // Into the editor (right of the list), typed but not yet committed.
+    const QRect g = manager.geometry;
+    ASSERT_TRUE(session.Click(g.left() + g.width() * 3 / 4, g.top() + g.height() / 2));
+    ASSERT_TRUE(session.KeyPress("ctrl+End"));
+    ASSERT_TRUE(session.TypeText(" 더함"));
+    QTest::qWait(300);
+
+    ASSERT_TRUE(session.SendCommand(32779));
+    ASSERT_EQ(program->WaitForExit(10000), 0) << program->Stderr().constData();
+    QFile state(session.UserFolder() + "/duduzoz.dsk");
+    ASSERT_TRUE(state.open(QIODevice::ReadOnly));
+    const StateFileContents desktop = ParseStateFile(state.readAll().toStdString());
+    ASSERT_EQ(desktop.notes.size(), 2u);
+    EXPECT_EQ(FromCp949(desktop.notes[0].text, true), QStringLiteral("첫 쪽지 더함"));
+    EXPECT_EQ(desktop.notes[1].folded, 1);
+    EXPECT_NE(GetPrivateProfileString("MEMO WIN POS", "Right", "", 20,
+                                      session.UserFolder() + "/ZUVEVEVE.INI"),
+              "");
+}
+
+}  // namespace

@@ -1,0 +1,307 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The tray icon on a StatusNotifierItem host, as GNOME's AppIndicator extension, KDE and
+// gtk-sni-tray are: a private session bus with a watcher and host of the test's own, which
+// reads the item's exported menu and sends the clicks the way such a host does.
+
+#include <gtest/gtest.h>
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QProcess>
+#include <QTest>
+
+#include "ProgramWindows.h"
+
+namespace {
+
+using namespace e2e;
+
+const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kItem = QStringLiteral("org.kde.StatusNotifierItem");
+const QString kMenu = QStringLiteral("com.canonical.dbusmenu");
+
+// The watcher's interface. Its properties are declared, so that they appear in the
+// introspection data Qt reads them through.
+class WatcherAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+public:
+    explicit WatcherAdaptor(QObject* parent) : QDBusAbstractAdaptor(parent) {}
+    QStringList items() const { return items_; }
+    bool hostRegistered() const { return true; }
+    int protocolVersion() const { return 0; }
+    QStringList items_;  // the bus name of each registration, as Qt gives it
+
+public slots:
+    void RegisterStatusNotifierItem(const QString& service) {
+        items_ << service;
+        emit StatusNotifierItemRegistered(service);
+    }
+    void RegisterStatusNotifierHost(const QString&) {}
+
+signals:
+    void StatusNotifierItemRegistered(const QString& service);
+    void StatusNotifierItemUnregistered(const QString& service);
+    void StatusNotifierHostRegistered();
+};
+
+// The object the adaptor hangs on.
+class WatcherObject : public QObject {
+public:
+    WatcherObject() : adaptor(new WatcherAdaptor(this)) {}
+    WatcherAdaptor* adaptor;
+};
+
+// One entry of an exported menu.
+struct MenuEntry {
+    int id = 0;
+    QString label;
+    bool enabled = true;
+    bool separator = false;
+};
+
+QVariantMap ReadProperties(const QDBusArgument& arg) {
+    QVariantMap map;
+    arg >> map;
+    return map;
+}
+
+// The children of the layout's root: (ia{sv}av), each child a variant holding the same.
+std::vector<MenuEntry> ParseLayout(const QDBusArgument& layout) {
+    std::vector<MenuEntry> entries;
+    int rootId = 0;
+    layout.beginStructure();
+    layout >> rootId;
+    ReadProperties(layout);
+    layout.beginArray();
+    while (!layout.atEnd()) {
+        QDBusVariant child;
+        layout >> child;
+        const QDBusArgument item = child.variant().value<QDBusArgument>();
+        MenuEntry entry;
+        item.beginStructure();
+        item >> entry.id;
+        const QVariantMap props = ReadProperties(item);
+        item.beginArray();
+        while (!item.atEnd()) {
+            QDBusVariant ignored;
+            item >> ignored;
+        }
+        item.endArray();
+        item.endStructure();
+        entry.label = props.value("label").toString();
+        entry.enabled = props.value("enabled", true).toBool();
+        entry.separator = props.value("type").toString() == "separator";
+        entries.push_back(entry);
+    }
+    layout.endArray();
+    layout.endStructure();
+    return entries;
+}
+
+class StatusNotifierHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(session.Start());
+        bus.setProgram("dbus-daemon");
+        bus.setArguments({"--session", "--nofork", "--nopidfile", "--print-address=1"});
+        bus.start();
+        ASSERT_TRUE(bus.waitForStarted(10000));
+        ASSERT_TRUE(session.WaitUntil([&] { return bus.canReadLine(); }, 10000));
+        address = QString::fromLatin1(bus.readLine()).trimmed();
+        connection = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(address, QStringLiteral("sni-host")));
+        ASSERT_TRUE(connection->isConnected()) << connection->lastError().message().toStdString();
+        ASSERT_NO_FATAL_FAILURE(StartWatcher());
+    }
+    void TearDown() override {
+        connection.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("sni-host"));
+        bus.terminate();
+        bus.waitForFinished(3000);
+    }
+    void StartWatcher() {
+        watcher = std::make_unique<WatcherObject>();
+        ASSERT_TRUE(connection->registerObject("/StatusNotifierWatcher", watcher.get(),
+                                               QDBusConnection::ExportAdaptors));
+        ASSERT_TRUE(connection->registerService(kWatcher));
+    }
+    void StopWatcher() {
+        connection->unregisterService(kWatcher);
+        connection->unregisterObject("/StatusNotifierWatcher");
+        watcher.reset();
+    }
+    Program& StartProgram() {
+        QProcessEnvironment env;
+        env.insert("DBUS_SESSION_BUS_ADDRESS", address);
+        Program& p = session.StartProgram({}, env);
+        EXPECT_TRUE(session.WaitForCommandSocket(20000)) << p.Stderr().constData();
+        EXPECT_TRUE(session.WaitUntil([&] { return !watcher->adaptor->items_.isEmpty(); }))
+            << "the item never registered: " << p.Stderr().constData();
+        return p;
+    }
+    QString Item() const {
+        return watcher && !watcher->adaptor->items_.isEmpty() ? watcher->adaptor->items_.last()
+                                                              : QString();
+    }
+    QDBusMessage Call(const QString& path, const QString& interface, const QString& method,
+                      const QVariantList& args) {
+        QDBusMessage m = QDBusMessage::createMethodCall(Item(), path, interface, method);
+        m.setArguments(args);
+        return connection->call(m, QDBus::Block, 10000);
+    }
+    QVariant ItemProperty(const QString& name) {
+        const QDBusMessage reply =
+            Call("/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get", {kItem, name});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+        return reply.arguments().first().value<QDBusVariant>().variant();
+    }
+    QString MenuPath() { return ItemProperty("Menu").value<QDBusObjectPath>().path(); }
+    // What a host shows on a right click: it announces the menu, then reads it.
+    std::vector<MenuEntry> OpenMenu() {
+        const QString path = MenuPath();
+        Call(path, kMenu, "AboutToShow", {0});
+        const QDBusMessage reply = Call(path, kMenu, "GetLayout", {0, -1, QStringList()});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2) {
+            ADD_FAILURE() << "GetLayout: " << reply.errorMessage().toStdString();
+            return {};
+        }
+        return ParseLayout(reply.arguments().at(1).value<QDBusArgument>());
+    }
+    void ClickEntry(const QString& label) {
+        for (const MenuEntry& e : OpenMenu()) {
+            if (e.label != label) continue;
+            Call(MenuPath(), kMenu, "Event",
+                 {e.id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+            return;
+        }
+        ADD_FAILURE() << "no entry " << label.toStdString();
+    }
+    bool HasStandIn(const Program& p) const {
+        for (const WindowInfo& w : session.WindowsOf(p))
+            if (w.geometry.size() == QSize(26, 26)) return true;
+        return false;
+    }
+    uint32_t ActiveWindow() const {
+        QProcess xdotool;
+        xdotool.setProcessEnvironment(session.Env());
+        xdotool.start("xdotool", {"getactivewindow"});
+        xdotool.waitForFinished(5000);
+        return xdotool.readAllStandardOutput().trimmed().toUInt();
+    }
+
+    DesktopSession session;
+    QProcess bus;
+    QString address;
+    std::unique_ptr<QDBusConnection> connection;
+    std::unique_ptr<WatcherObject> watcher;
+};
+
+TEST_F(StatusNotifierHost, TheHostShowsTheMenuAndTheAboutBoxGreysItAndComesForward) {
+    Program& p = StartProgram();
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 1; }));
+    EXPECT_FALSE(HasStandIn(p));
+
+    // The tip the host shows.
+    const QDBusArgument tip = ItemProperty("ToolTip").value<QDBusArgument>();
+    QString iconName, title, text;
+    tip.beginStructure();
+    tip >> iconName;
+    tip.beginArray();
+    while (!tip.atEnd()) {
+        int w = 0, h = 0;
+        QByteArray pixels;
+        tip.beginStructure();
+        tip >> w >> h >> pixels;
+        tip.endStructure();
+    }
+    tip.endArray();
+    tip >> title >> text;
+    tip.endStructure();
+    EXPECT_EQ(title, QString::fromUtf8("솔마루 쪽지"));
+
+    // The entries in order, those nobody handles greyed.
+    std::vector<MenuEntry> menu = OpenMenu();
+    QStringList labels;
+    for (const MenuEntry& e : menu) labels << (e.separator ? QStringLiteral("—") : e.label);
+    EXPECT_EQ(labels, QString::fromUtf8("새 쪽지|—|쪽지 관리하기...|—|쪽지 모두 펼치기|쪽지 모두 "
+                                        "접기|쪽지 모두 버리기|—|쪽지 꾸러미 불러오기|쪽지 꾸러미 "
+                                        "저장하기|—|환경 설정|솔마루 쪽지 정보...|—|끝")
+                          .split('|'));
+    for (const MenuEntry& e : menu) {
+        if (e.label == QString::fromUtf8("새 쪽지") || e.label == QString::fromUtf8("끝") ||
+            e.label == QString::fromUtf8("솔마루 쪽지 정보...")) {
+            EXPECT_TRUE(e.enabled) << e.label.toStdString();
+        }
+    }
+
+    // With the about box open every entry is greyed, and Activate brings the box forward.
+    ClickEntry(QString::fromUtf8("솔마루 쪽지 정보..."));
+    ASSERT_TRUE(session.WaitUntil(
+        [&] { return TitledWindow(session, p, QString::fromUtf8("솔마루 쪽지 정보")).id != 0; }));
+    const WindowInfo about = TitledWindow(session, p, QString::fromUtf8("솔마루 쪽지 정보"));
+    for (const MenuEntry& e : OpenMenu()) {
+        if (!e.separator) {
+            EXPECT_FALSE(e.enabled) << e.label.toStdString();
+        }
+    }
+    const WindowInfo note = NoteWindows(session, p).front();
+    ASSERT_TRUE(session.Click(note.geometry.x() + 100, note.geometry.y() + 100));
+    ASSERT_TRUE(session.WaitUntil([&] { return ActiveWindow() == note.id; }));
+    Call("/StatusNotifierItem", kItem, "Activate", {0, 0});
+    EXPECT_TRUE(session.WaitUntil([&] { return ActiveWindow() == about.id; }));
+    EXPECT_EQ(NoteWindows(session, p).size(), 1u);  // the notes are left alone
+    ASSERT_TRUE(session.KeyPress("Return"));
+    ASSERT_TRUE(session.WaitUntil(
+        [&] { return TitledWindow(session, p, QString::fromUtf8("솔마루 쪽지 정보")).id == 0; }));
+
+    // Closed, the entries work again.
+    ClickEntry(QString::fromUtf8("새 쪽지"));
+    EXPECT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 2; }));
+    // Activate is the left click: it hides the notes.
+    Call("/StatusNotifierItem", kItem, "Activate", {0, 0});
+    EXPECT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).empty(); }));
+    ClickEntry(QString::fromUtf8("끝"));
+    EXPECT_EQ(p.WaitForExit(10000), 0) << p.Stderr().constData();
+}
+
+TEST_F(StatusNotifierHost, AWatcherThatGoesAndComesBackTakesTheIconAlong) {
+    Program& p = StartProgram();
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 1; }));
+    StopWatcher();
+    // Without a host the stand-in shows the icon and takes the clicks.
+    ASSERT_TRUE(session.WaitUntil([&] { return HasStandIn(p); }))
+        << DescribeWindows(session.WindowsOf(p));
+    ASSERT_NO_FATAL_FAILURE(StartWatcher());
+    ASSERT_TRUE(session.WaitUntil([&] { return !watcher->adaptor->items_.isEmpty(); }))
+        << "the item did not register with the new watcher";
+    EXPECT_TRUE(session.WaitUntil([&] { return !HasStandIn(p); }));
+    ClickEntry(QString::fromUtf8("새 쪽지"));
+    EXPECT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 2; }));
+    ASSERT_TRUE(session.SendCommand(32779));
+    EXPECT_EQ(p.WaitForExit(10000), 0) << p.Stderr().constData();
+}
+
+TEST_F(StatusNotifierHost, WithoutASessionBusTheStandInTakesOver) {
+    QProcessEnvironment env;
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + session.Root() + "/no-bus");
+    Program& p = session.StartProgram({}, env);
+    ASSERT_TRUE(session.WaitForCommandSocket(20000)) << p.Stderr().constData();
+    EXPECT_TRUE(session.WaitUntil([&] { return HasStandIn(p); }));
+    ASSERT_TRUE(session.SendCommand(32866));
+    EXPECT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 2; }));
+    ASSERT_TRUE(session.SendCommand(32779));
+    EXPECT_EQ(p.WaitForExit(10000), 0) << p.Stderr().constData();
+}
+
+}  // namespace
+
+#include "test_status_notifier.moc"
