@@ -126,16 +126,12 @@ public:
     void ReloadAddressLookup();
     int FindNameByAddress(const std::string& addressText, std::string* outName) const;
     std::map<std::string, std::string> addressLookup;
-    // Socket table, listener and reception; a test may set it (port, idle limit) before
+    // Socket table, listener and receiver; a test may set it (port, limits) before
     // Create().
     std::unique_ptr<NetworkState> network;
-    // The receiver's notices and messages, nested at most 8 deep.
-    void ShowReceiverNotice(std::function<void()> show);
-    void ReceiverMessage(UINT stringId, UINT type, const QString& arg = QString());
-    void FailReception();
-    void CloseReception();
-    void RegisterSender(const std::string& proposed, const std::string& address,
-                        std::uint32_t peer);
+
+    // The folder a "ZEL Path" key names, else fallback; always ending with "/".
+    QString ResolveFolder(const QString& key, const QString& fallback) const;
 
     // Printing (src/note/Print.cpp): the printer set-up of command 57606 and of the
     // notes' and the manager's 32820; its choice serves every later print.
@@ -177,7 +173,6 @@ public:
 
 private:
     void MapCommands();
-    QString ResolveFolder(const QString& key, const QString& fallback) const;
     void ShowTrayMenuAt(const QPoint& pos);
     void FinishDestroy();
 

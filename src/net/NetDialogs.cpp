@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,9 +51,40 @@ QRect ScreenArea() {
 
 CReceivedNoteDlg::CReceivedNoteDlg(QWidget* parent) : CDialog(IDD_RECEIVED_NOTE, parent) {}
 
+QString ReceivedNoticeText(const QString& name, const QString& address,
+                           const std::function<bool(const QString&)>& fits) {
+    auto text = [&](const QString& shown) {
+        return FormatString1(57372, shown.isEmpty() ? address : shown + "(" + address + ")");
+    };
+    QString shown = name;
+    while (!shown.isEmpty() && !fits(text(shown))) {
+        // One character less, never half of a surrogate pair.
+        QString base = shown.endsWith(QChar(0x2026)) ? shown.chopped(1) : shown;
+        base.chop(base.size() >= 2 && base.back().isLowSurrogate() ? 2 : 1);
+        shown = base.isEmpty() ? QString() : base + QChar(0x2026);
+    }
+    return text(shown);
+}
+
+void CReceivedNoteDlg::SetSender(const QString& name, const QString& address) {
+    senderName_ = name;
+    senderAddress_ = address;
+    noticeText = ReceivedNoticeText(name, address, [](const QString&) { return true; });
+}
+
 bool CReceivedNoteDlg::OnInitDialog() {
+    auto* label = Item<QLabel>(kIdcNotice);
     // The sender's name comes from the network: it is shown as plain text only.
-    if (auto* label = Item<QLabel>(kIdcNotice)) label->setTextFormat(Qt::PlainText);
+    if (label) label->setTextFormat(Qt::PlainText);
+    if (label && !senderAddress_.isEmpty()) {
+        const QFontMetrics metrics(label->font());
+        const QRect area = label->contentsRect();
+        noticeText = ReceivedNoticeText(senderName_, senderAddress_, [&](const QString& text) {
+            const QRect needed =
+                metrics.boundingRect(QRect(0, 0, area.width(), 1 << 20), Qt::TextWordWrap, text);
+            return needed.width() <= area.width() && needed.height() <= area.height();
+        });
+    }
     SetDlgItemText(kIdcNotice, noticeText);
     // Enter chooses "주소 등록": with the focus on "확인", the focused button would take it.
     if (QWidget* registerButton = GetDlgItem(1)) {
@@ -227,12 +259,8 @@ void CSendDlg::OnEdit() {
     dialog.enteredName = entry->name;
     dialog.enteredAddress = entry->ShownAddress();
     if (dialog.DoModal() == 1) {
-        entry = book.At(i);
-        if (entry) {
-            entry->name = CutField(dialog.enteredName);
-            entry->address = CutField(dialog.enteredAddress);
-            entry->hostName = CutField(dialog.enteredAddress);
-            recipientList->insertItem(i, FromCp949(CAddressBook::FormatEntry(*entry)));
+        if (book.Change(i, dialog.enteredName, dialog.enteredAddress)) {
+            recipientList->insertItem(i, FromCp949(CAddressBook::FormatEntry(*book.At(i))));
             delete recipientList->takeItem(i + 1);
             recipientList->setCurrentRow(i, QItemSelectionModel::NoUpdate);
         }
@@ -255,16 +283,15 @@ void CSendDlg::OnDelete() {
     recipientList->setFocus();
 }
 
-bool CSendDlg::ReadWorkFolder() {
-    workFolder = GetProfileString("ZEL Path", "WORK", QString(), kWholeValue);
-    if (workFolder.isEmpty()) return false;
+void CSendDlg::ReadWorkFolder() {
+    // Read at each use, as the design does; without one the home folder serves.
+    workFolder = mainFrame ? mainFrame->ResolveFolder("WORK", HomeFolder()) : HomeFolder();
     if (!workFolder.endsWith('/')) workFolder += '/';
     QDir::setCurrent(workFolder);
-    return true;
 }
 
 void CSendDlg::OnLoad() {
-    if (!ReadWorkFolder()) return;
+    ReadWorkFolder();
     FileChooserRequest request;
     request.open = true;
     request.filter = LoadString(57403);
@@ -290,7 +317,7 @@ void CSendDlg::OnSave() {
     request.open = false;
     request.filter = LoadString(57403);
     request.defaultExtension = "uip";
-    request.initialFolder = workFolder.isEmpty() ? QDir::currentPath() : workFolder;
+    request.initialFolder = workFolder;
     request.initialName = "*.uip";
     QString path;
     bool chosen;
