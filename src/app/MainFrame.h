@@ -18,6 +18,8 @@
 #include "settings/NoteSettings.h"
 
 class CColorMenu;
+class DesktopAutosave;
+class ScreenWatch;
 struct NetworkState;
 struct NoteManagerState;
 class QWidget;
@@ -58,6 +60,21 @@ public:
     // The desktop state file and bundles (src/note/StateFile.cpp).
     void ReadStateFile(const QString& path);
     BOOL WriteStateFile(const QString& path);
+    // WriteStateFile without its message: true when the file was written.
+    bool StoreStateFile(const QString& path);
+    // The state file's bytes for the notes as they are now.
+    std::string StateFileBytes() const;
+    // A note changed what the state file keeps of it, came or went: the desktop is
+    // saved a little later (autosave).
+    void NoteChanged();
+    // Before a bundle load or discarding all: the desktop as it is goes into the ring of
+    // earlier states beside the state file (src/note/StateHistory).
+    void KeepEarlierDesktop();
+    std::unique_ptr<DesktopAutosave> autosave;
+    // Notes less than half on every screen come wholly onto the nearest one, at start-up
+    // (as they are read) and when the screens change (src/app/NotesOnScreen).
+    void BringNotesOnScreen();
+    std::unique_ptr<ScreenWatch> screenWatch;
     // The settings file (src/settings/SettingsFile.cpp).
     BOOL ReadSettings(const QString& path);
     BOOL WriteSettings();

@@ -105,7 +105,7 @@ bool CRecipientDlg::OnInitDialog() {
     for (int id : {kIdcName, kIdcAddress})
         if (auto* edit = Item<QLineEdit>(id)) edit->setMaxLength(100);
     if (mode == 1) setWindowTitle(LoadString(57397));
-    CenterOn(this, parentWidget() ? parentWidget()->frameGeometry() : ScreenArea());
+    CenterOn(this, Owner() ? Owner()->frameGeometry() : ScreenArea());
     return true;
 }
 
@@ -169,8 +169,13 @@ void CSendProgressDlg::OnCancel() {
 
 // --- Dialog 501 ---
 
-CSendDlg::CSendDlg(CNote* note) : CNoteDialog(IDD_NETWORK_SEND, nullptr), note(note) {
+CSendDlg::CSendDlg(CNote* note)
+    : CNoteDialog(IDD_NETWORK_SEND, nullptr),
+      note(note),
+      mainFrame(note ? note->mainFrame : nullptr) {
     recipientList = Item<QListWidget>(kIdcList);
+    // A note that ends has nothing left to send: the dialog closes as cancelled.
+    if (note) connect(note, &QObject::destroyed, this, [this] { EndDialog(IDCANCEL); });
 }
 
 int CSendDlg::DoModal() {
@@ -181,19 +186,17 @@ int CSendDlg::DoModal() {
 
 bool CSendDlg::OnInitDialog() {
     if (!ownAddress.isEmpty()) setWindowTitle(windowTitle() + " (" + ownAddress + ")");
-    CMainFrame* frame = note ? note->mainFrame : nullptr;
-    if (frame) LoadListFile(frame->addressFilePath);
-    if (frame) frame->EnableNotes(false);
+    if (mainFrame) LoadListFile(mainFrame->addressFilePath);
+    if (mainFrame) mainFrame->EnableNotes(false);
     CenterOn(this, ScreenArea());
     return true;
 }
 
 void CSendDlg::OnClosed() {
-    CMainFrame* frame = note ? note->mainFrame : nullptr;
-    if (!frame) return;
-    book.Save(frame->addressFilePath);
-    frame->ReloadAddressLookup();
-    frame->EnableNotes(true);
+    if (!mainFrame) return;
+    book.Save(mainFrame->addressFilePath);
+    mainFrame->ReloadAddressLookup();
+    mainFrame->EnableNotes(true);
 }
 
 void CSendDlg::LoadListFile(const QString& path) {
@@ -235,7 +238,7 @@ void CSendDlg::OnControlClicked(int id) {
 
 void CSendDlg::OnAdd() {
     CRecipientDlg dialog(this, 0);
-    if (note && note->mainFrame) dialog.bookPath = note->mainFrame->addressFilePath;
+    if (mainFrame) dialog.bookPath = mainFrame->addressFilePath;
     if (dialog.DoModal() == 1) {
         const int at = book.Add(dialog.enteredName, dialog.enteredAddress);
         if (const AddressEntry* entry = book.At(at)) {
@@ -252,7 +255,7 @@ void CSendDlg::OnEdit() {
     AddressEntry* entry = book.At(i);
     if (!entry) return;
     CRecipientDlg dialog(this, 1);
-    if (note && note->mainFrame) dialog.bookPath = note->mainFrame->addressFilePath;
+    if (mainFrame) dialog.bookPath = mainFrame->addressFilePath;
     dialog.enteredName = entry->name;
     dialog.enteredAddress = entry->ShownAddress();
     if (dialog.DoModal() == 1) {
@@ -282,8 +285,7 @@ void CSendDlg::OnDelete() {
 
 void CSendDlg::ReadWorkFolder() {
     // Read at each use, as the design does; without one the home folder serves.
-    CMainFrame* frame = note ? note->mainFrame : nullptr;
-    workFolder = frame ? frame->ResolveFolder("WORK", HomeFolder()) : HomeFolder();
+    workFolder = mainFrame ? mainFrame->ResolveFolder("WORK", HomeFolder()) : HomeFolder();
     if (!workFolder.endsWith('/')) workFolder += '/';
     QDir::setCurrent(workFolder);
 }
@@ -303,7 +305,7 @@ void CSendDlg::OnLoad() {
         chosen = Modal().ChooseFileName(this, request, &path);
     }
     if (chosen) {
-        if (CMainFrame* frame = note ? note->mainFrame : nullptr) book.Save(frame->addressFilePath);
+        if (mainFrame) book.Save(mainFrame->addressFilePath);
         LoadListFile(path);
     }
     recipientList->setFocus();

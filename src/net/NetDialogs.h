@@ -8,6 +8,7 @@
 #include "net/AddressBook.h"
 #include "settings/NoteDialog.h"
 
+class CMainFrame;
 class CNote;
 class QListWidget;
 
@@ -81,6 +82,8 @@ public:
     void LoadListFile(const QString& path);
 
     QPointer<CNote> note;
+    // Kept apart from the note, which may end while the dialog is open.
+    CMainFrame* mainFrame = nullptr;
     CAddressBook book;
     QString workFolder;
     QString ownAddress;

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTextDocument>
 #include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
@@ -29,8 +30,6 @@
 namespace {
 constexpr int kMinWidth = 128;
 constexpr int kMinHeight = 60;
-constexpr int kTabWidth = 40;
-constexpr int kTabHeight = 14;
 constexpr int kTitleBottom = 18;  // presses down to this row count as the title area
 constexpr int kHoverStrip = 16;   // rows 0..15 highlight the buttons
 constexpr int kCorner = 7;
@@ -82,6 +81,7 @@ void CNote::CreateNoteWindow() {
     workFolder = mainFrame ? mainFrame->workFolder : QDir::currentPath();
 
     edit = new CNoteEdit(this);
+    connect(edit->document(), &QTextDocument::contentsChanged, this, [this] { TellChanged(); });
     PlaceEdit();
     ApplyFont();
     ApplyColors();
@@ -103,10 +103,16 @@ void CNote::PlaceEdit() {
 
 void CNote::ApplyFont() {
     if (edit) edit->setFont(ToQFont(logFont));
+    TellChanged();
 }
 
 void CNote::ApplyColors() {
     if (edit) edit->SetColors(FromColorRef(textColor), NoteColor(colorIndex));
+    TellChanged();
+}
+
+void CNote::TellChanged() {
+    if (mainFrame && !destroyed_) mainFrame->NoteChanged();
 }
 
 void CNote::SetColorIndex(int index) {
@@ -159,8 +165,9 @@ void CNote::Fold() {
     hotButton = ButtonNone;
     hotLook_ = ButtonLook::None;
     setMinimumSize(0, 0);  // the tab is below the floor of interactive resizing
-    setGeometry(x(), y(), kTabWidth, kTabHeight);
+    setGeometry(x(), y(), kFoldedWidth, kFoldedHeight);
     update();
+    TellChanged();
 }
 
 void CNote::Unfold() {
@@ -174,21 +181,24 @@ void CNote::Unfold() {
     PlaceEdit();
     update();
     Reveal(false, true);
+    TellChanged();
 }
 
 bool CNote::Discard() {
     if (destroyed_) return false;
     QPointer<CNote> self(this);
+    // This note may end while its question is open: only locals are used after it.
+    CMainFrame* frame = mainFrame;
     const bool hasText = edit && !edit->document()->isEmpty();
-    const int skip = mainFrame ? mainFrame->settings.skipAlarmDiscardConfirm : 0;
+    const int skip = frame ? frame->settings.skipAlarmDiscardConfirm : 0;
     if (const unsigned question = DiscardQuestion(hasText, alarmState, skip)) {
         // While the question is up the notes take no input and act on no system command.
-        const int wasOpen = mainFrame ? mainFrame->noteDialogOpen : 0;
+        const int wasOpen = frame ? frame->noteDialogOpen : 0;
         QList<QPointer<CNote>> disabled;
-        if (mainFrame) {
-            for (CNote* note : mainFrame->allNotes) disabled.append(note);
-            mainFrame->noteDialogOpen = 1;
-            mainFrame->EnableNotes(false);
+        if (frame) {
+            for (CNote* note : frame->allNotes) disabled.append(note);
+            frame->noteDialogOpen = 1;
+            frame->EnableNotes(false);
         }
         int answer = IDNO;
         {
@@ -197,7 +207,7 @@ bool CNote::Discard() {
         }
         for (const QPointer<CNote>& note : disabled)
             if (note) note->EnableNote(true);
-        if (mainFrame) mainFrame->noteDialogOpen = wasOpen;
+        if (frame) frame->noteDialogOpen = wasOpen;
         if (!self || destroyed_ || answer != IDYES) return false;
     }
     if (alarmState != AlarmNone) ClearAlarm();
@@ -250,14 +260,18 @@ void CNote::paintEvent(QPaintEvent*) {
 void CNote::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     if (folded) return;
+    const RECT was = noteRect;
     noteRect = WindowRect();
     PlaceEdit();
     repaint();
+    if (noteRect != was) TellChanged();
 }
 
 void CNote::moveEvent(QMoveEvent* e) {
     QWidget::moveEvent(e);
+    const RECT was = noteRect;
     noteRect = RectAt(x(), y(), noteRect.Width(), noteRect.Height());
+    if (noteRect != was) TellChanged();
 }
 
 bool CNote::event(QEvent* e) {

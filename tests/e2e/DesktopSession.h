@@ -182,6 +182,11 @@ public:
     // The session's own X connection, for tests that make windows or read properties.
     xcb_connection_t* Connection() const { return connection_; }
 
+    // Kills the X server (SIGKILL) under whatever runs on it, as a display that goes away
+    // does; the window manager and the tray end with it. Nothing of the screen is left
+    // to look at afterwards.
+    void KillDisplay();
+
 private:
     testing::AssertionResult StartHelper(const QString& program, const QStringList& args);
     // Starts Xvfb, or the compositor, and sets display_.

@@ -9,6 +9,7 @@
 #include "net/NetDialogs.h"
 #include "note/Note.h"
 #include "note/NoteEdit.h"
+#include "platform/ModalLoop.h"
 #include "platform/Profile.h"
 #include "platform/SystemInfo.h"
 #include "res/Strings.h"
@@ -91,6 +92,26 @@ TEST(SendDialog, SendsToTheSelectedLinesAndKeepsOnlyThoseReached) {
     EXPECT_EQ(net.modal.messages().last().text, "2명에게 쪽지를 보냈습니다.");
     // Both notes arrived at this very program.
     ASSERT_TRUE(QTest::qWaitFor([&] { return notices.count == 2; }, 5000));
+}
+
+TEST(SendDialog, ClosesWhenItsNoteEndsAndLeavesTheOtherNotesUsable) {
+    NetFrame net;
+    ASSERT_TRUE(net.ok);
+    CNote* note = net.frame->allNotes.first();
+    CNote* other = net.frame->CreateNote(nullptr, -1);
+    QFile::remove(net.frame->addressFilePath);
+    CSendDlg dialog(note);
+    bool blockedWhileOpen = false;
+    QTimer::singleShot(0, [&] {
+        blockedWhileOpen = IsInputBlocked(other);
+        note->DestroyNote();
+    });
+    // Only a dialog that stays open past its note meets this.
+    QTimer::singleShot(10000, &dialog, [&] { dialog.EndDialog(IDOK); });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_TRUE(blockedWhileOpen);
+    EXPECT_FALSE(IsInputBlocked(other));
+    EXPECT_TRUE(QFile::exists(net.frame->addressFilePath));  // the book is still written
 }
 
 TEST(ReceivedNotice, TheSendersAddressAlwaysShowsInFull) {

@@ -74,7 +74,8 @@ std::string Header(std::uint16_t count) {
     return Le16(400) + Le16(300) + Le16(count);
 }
 
-const Fields kFirst{784, 0, 1024, 210, 0, 0x000000FF, 0, 0, 0, kTextA};
+// Wholly on the test screen (800 x 800): a note off every screen would be moved onto it.
+const Fields kFirst{544, 0, 784, 210, 0, 0x000000FF, 0, 0, 0, kTextA};
 const Fields kSecond{100, 120, 400, 400, 2, 0, 0, 0, 0, kTextB};
 
 class StateFileTest : public ::testing::Test {
@@ -126,7 +127,7 @@ protected:
 
 TEST(NoteRecordBytes, TheWriterLaysARecordOutAsTheTableSays) {
     NoteRecord r;
-    r.rect = RECT{784, 0, 1024, 210};
+    r.rect = RECT{544, 0, 784, 210};
     r.colorIndex = 0;
     r.textColor = 0x000000FF;
     r.text = kTextA;
@@ -228,7 +229,7 @@ TEST_F(StateFileTest, AWindowsFileLoadsAndIsWrittenBackIdenticalButItsHeader) {
     EXPECT_TRUE(modal.messages().isEmpty());
 
     CNote* first = frame->allNotes[0];
-    EXPECT_EQ(first->WindowRect(), (RECT{784, 0, 1024, 210}));
+    EXPECT_EQ(first->WindowRect(), (RECT{544, 0, 784, 210}));
     EXPECT_EQ(FromCp949(first->logFont.FaceBytes()), QStringLiteral("굴림"));
     EXPECT_EQ(first->logFont.lfHeight, -12);
     EXPECT_EQ(first->textColor, 0x000000FFu);
