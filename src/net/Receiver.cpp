@@ -23,7 +23,6 @@ namespace {
 constexpr UINT kIdsReceiveError = 57369;
 constexpr UINT kIdsAcceptFailed = 57370;
 constexpr UINT kIdsNoMemory = 57371;
-constexpr UINT kIdsReceived = 57372;
 constexpr UINT kIdsReadFailed = 57373;
 constexpr UINT kIdsAlreadyRegistered = 57504;
 
