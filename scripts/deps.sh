@@ -23,6 +23,11 @@ DUDUZOZ_PACKAGE_PACKAGES=(
     dpkg-dev file lintian
 )
 
+# The fuzz build (scripts/fuzz, and the fuzz smoke tests of scripts/test).
+DUDUZOZ_FUZZ_PACKAGES=(
+    clang-14 libclang-rt-14-dev
+)
+
 # Installs those of the given packages that are not installed yet; does nothing when
 # all are there, so it is cheap to call on every run.
 duduzoz_install_packages() {

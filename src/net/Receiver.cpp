@@ -23,7 +23,6 @@ namespace {
 constexpr UINT kIdsReceiveError = 57369;
 constexpr UINT kIdsAcceptFailed = 57370;
 constexpr UINT kIdsNoMemory = 57371;
-constexpr UINT kIdsReceived = 57372;
 constexpr UINT kIdsReadFailed = 57373;
 constexpr UINT kIdsAlreadyRegistered = 57504;
 
@@ -275,7 +274,8 @@ void NoteReceiver::OnDeadline() {
 void NoteReceiver::MakeReceivedNote(const std::string& text, const std::string& name,
                                     std::uint32_t peer) {
     if (CNote* note = frame_.CreateNote(nullptr, -1)) {
-        if (note->Edit()) InsertText(note->Edit(), text, -1);
+        // Lone CR or LF bytes grow to CR LF: the note keeps as much as fits.
+        if (note->Edit()) InsertText(note->Edit(), FitNoteText(text, CNoteEdit::kMaxBytes), -1);
         SetForegroundWindow(note);
     }
 

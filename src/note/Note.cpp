@@ -67,6 +67,10 @@ void CNote::CreateNoteWindow() {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setWindowTitle(QString());
+    // A stored note may be of any size: its window is at most the whole desktop, and the
+    // note keeps what its window has.
+    if (const QSize desktop = VirtualScreenSize(); !desktop.isEmpty())
+        noteRect = LimitSize(noteRect, desktop);
     ApplyResizeFloor();
     setGeometry(ToQRect(noteRect));
     setMouseTracking(true);
@@ -119,10 +123,9 @@ void CNote::SetColorIndex(int index) {
 
 void CNote::Reveal(bool animate, bool focus) {
     if (animate) {
-        const RECT client =
-            noteRect.Width() > 0 ? RECT{x(), y(), x() + width(), y() + height()} : noteRect;
-        const int cx = (client.left + client.right) / 2;
-        const int cy = (client.top + client.bottom) / 2;
+        const RECT client = noteRect.Width() > 0 ? WindowRect() : noteRect;
+        const int cx = Midpoint(client.left, client.right);
+        const int cy = Midpoint(client.top, client.bottom);
         AnimateRect(RECT{cx, cy, cx, cy}, client, 10, 5);
     }
     if (focus && edit) edit->setFocus();
@@ -130,8 +133,8 @@ void CNote::Reveal(bool animate, bool focus) {
 
 void CNote::AnimateClose() {
     const RECT client = WindowRect();
-    const int cx = (client.left + client.right) / 2;
-    const int cy = (client.top + client.bottom) / 2;
+    const int cx = Midpoint(client.left, client.right);
+    const int cy = Midpoint(client.top, client.bottom);
     AnimateRect(client, RECT{cx, cy, cx, cy}, 10, 5);
 }
 
@@ -267,9 +270,7 @@ void CNote::resizeEvent(QResizeEvent* e) {
 void CNote::moveEvent(QMoveEvent* e) {
     QWidget::moveEvent(e);
     const RECT was = noteRect;
-    const int w = noteRect.Width();
-    const int h = noteRect.Height();
-    noteRect = RECT{x(), y(), x() + w, y() + h};
+    noteRect = RectAt(x(), y(), noteRect.Width(), noteRect.Height());
     if (noteRect != was) TellChanged();
 }
 

@@ -133,14 +133,10 @@ StateFileContents ParseStateFile(std::string_view bytes) {
 
 namespace {
 
-// Puts a stored text into a note. Lone CR or LF bytes come back as CR LF, so a full
+// Puts a stored text into a new note. Lone CR or LF bytes come back as CR LF, so a full
 // stored text may grow past what a note holds: then it keeps as much as fits.
-void PutStoredText(CNoteEdit* edit, std::string text) {
-    while (!InsertText(edit, text, -1) && !text.empty()) {
-        const std::size_t shown = Cp949Length(FromCp949(text, true));
-        const std::size_t over = shown > CNoteEdit::kMaxBytes ? shown - CNoteEdit::kMaxBytes : 1;
-        text = CutCp949(text, text.size() > over ? text.size() - over : 0);
-    }
+void PutStoredText(CNoteEdit* edit, const std::string& text) {
+    InsertText(edit, FitNoteText(text, CNoteEdit::kMaxBytes), -1);
 }
 
 }  // namespace

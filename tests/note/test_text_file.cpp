@@ -106,7 +106,7 @@ TEST_F(TextFile, LoadingAppendsUpToTheFirstZeroByteWithLineBreaksAsTheNoteKeepsT
          Cp("장보기우유\r\n빵")},
         {"a zero byte ends the text", "abc", std::string("def\0ghi", 7), "abcdef"},
         {"lone CR and LF become CR LF", "", "a\nb\rc\r\n", "a\r\nb\r\nc\r\n"},
-        {"bytes that are no CP949 show as ?", "", "x\xff\x80y", "x??y"},
+        {"bytes that are no CP949 show as ?", "", "x\xa2\xe8y", "x??y"},
         {"an empty file adds nothing", "abc", "", "abc"},
     };
     int n = 0;
