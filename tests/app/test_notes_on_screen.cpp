@@ -62,6 +62,10 @@ TEST(NotesOnScreen, ANoteLessThanHalfOnEveryScreenComesWhollyOntoTheNearest) {
          {kLeft},
          {784, 558, 1024, 768}},
         {"no size", {5000, 5000, 5000, 5000}, {kLeft}, {1024, 768, 1024, 768}},
+        {"no size at the far end",
+         {INT_MAX, INT_MAX, INT_MAX, INT_MAX},
+         {kLeft},
+         {1024, 768, 1024, 768}},
         {"no screens at all", {-5000, -5000, -4760, -4790}, {}, {-5000, -5000, -4760, -4790}},
     };
     for (const auto& row : table)
