@@ -118,21 +118,17 @@ protected:
         program = &session.StartProgram({}, {}, prefix);
         ASSERT_TRUE(session.WaitForCommandSocket(20000)) << program->Stderr().constData();
     }
-    // The manager once it has come to rest where it is shown.
+    // The manager once it is the active window and has come to rest where it is shown:
+    // it takes its stored place when the window manager has framed it, which on a busy
+    // desktop may be a while after it first shows.
     WindowInfo OpenManager() {
         EXPECT_TRUE(session.SendCommand(32867));
         return Settled();
     }
     WindowInfo Settled() {
-        WindowInfo last;
-        int still = 0;
-        session.WaitUntil([&] {
-            const WindowInfo now = TitledWindow(session, *program, kManagerTitle);
-            still = now.id && now.id == last.id && now.geometry == last.geometry ? still + 1 : 0;
-            last = now;
-            return still >= 4;
-        });
-        return still >= 4 ? last : WindowInfo();
+        const WindowInfo shown = SettledWindow(session, *program, kManagerTitle);
+        if (!shown.id || !WaitForFocus(shown.id)) return shown;
+        return SettledWindow(session, *program, kManagerTitle);
     }
     bool WaitForFocus(uint32_t window) {
         return session.WaitUntil([&] { return ActiveWindow(session) == window; }, 5000);

@@ -196,9 +196,12 @@ TEST_F(NetworkE2E, ANoteTypedOnOneComputerArrivesOnTheOther) {
     ASSERT_TRUE(registering.id) << e2e::DescribeWindows(sessionB.WindowsOf(b));
     ASSERT_TRUE(e2e::WaitForFocus(sessionB, registering.id));
     ASSERT_TRUE(sessionB.KeyPress("Return"));
-    ASSERT_TRUE(sessionB.WaitUntil([&] { return !e2e::TitledWindow(sessionB, b, addTitle).id; }));
+    // The address file is written once the editor has gone: wait for the file itself.
     CAddressBook book;
-    ASSERT_TRUE(book.Load(sessionB.UserFolder() + "/duduzoz.uip"));
+    ASSERT_TRUE(sessionB.WaitUntil([&] {
+        book.RemoveAll();
+        return book.Load(sessionB.UserFolder() + "/duduzoz.uip") && book.Count() > 0;
+    })) << e2e::DescribeWindows(sessionB.WindowsOf(b));
     ASSERT_EQ(book.Count(), 1);
     EXPECT_EQ(book.At(0)->name, user->pw_name);
     EXPECT_EQ(book.At(0)->address, kAddressA.toStdString());
