@@ -68,7 +68,8 @@ void CNote::CreateNoteWindow() {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
-    setWindowTitle(QString());
+    // Untitled, X would show the application's name, as message boxes are captioned.
+    setWindowTitle(QStringLiteral("쪽지"));
     ApplyResizeFloor();
     setGeometry(ToQRect(noteRect));
     setMouseTracking(true);
@@ -113,8 +114,7 @@ void CNote::SetColorIndex(int index) {
 
 void CNote::Reveal(bool animate, bool focus) {
     if (animate) {
-        const RECT client =
-            noteRect.Width() > 0 ? RECT{x(), y(), x() + width(), y() + height()} : noteRect;
+        const RECT client = noteRect.Width() > 0 ? WindowRect() : noteRect;
         const int cx = (client.left + client.right) / 2;
         const int cy = (client.top + client.bottom) / 2;
         AnimateRect(RECT{cx, cy, cx, cy}, client, 10, 5);
@@ -156,7 +156,7 @@ void CNote::Fold() {
     hotButton = ButtonNone;
     hotLook_ = ButtonLook::None;
     setMinimumSize(0, 0);  // the tab is below the floor of interactive resizing
-    setGeometry(x(), y(), kTabWidth, kTabHeight);
+    setGeometry(QRect(geometry().topLeft(), QSize(kTabWidth, kTabHeight)));
     update();
 }
 
@@ -166,7 +166,7 @@ void CNote::Unfold() {
     if (!folded) return;
     folded = 0;
     // The note grows from where the tab is.
-    setGeometry(x(), y(), noteRect.Width(), noteRect.Height());
+    setGeometry(QRect(geometry().topLeft(), QSize(noteRect.Width(), noteRect.Height())));
     ApplyResizeFloor();
     PlaceEdit();
     update();
@@ -256,7 +256,10 @@ void CNote::moveEvent(QMoveEvent* e) {
     QWidget::moveEvent(e);
     const int w = noteRect.Width();
     const int h = noteRect.Height();
-    noteRect = RECT{x(), y(), x() + w, y() + h};
+    // The window's own place: x() and y() would be those of a frame the window manager
+    // reports around it (Weston's shadow).
+    const QPoint at = geometry().topLeft();
+    noteRect = RECT{at.x(), at.y(), at.x() + w, at.y() + h};
 }
 
 bool CNote::event(QEvent* e) {
@@ -552,7 +555,7 @@ void CNote::FollowDrag(const QPoint& globalPos) {
     const QRect g = dragGeometry_;
     switch (drag_) {
         case Drag::Move:
-            move(g.topLeft() + d);
+            setGeometry(QRect(g.topLeft() + d, g.size()));
             break;
         case Drag::ResizeRight:
             resize(std::max(kMinWidth, g.width() + d.x()),
