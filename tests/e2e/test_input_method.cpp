@@ -49,8 +49,8 @@ protected:
     }
     // fcitx5's state for the focused input context: 2 while the input method is on.
     int FcitxState() {
-        QDBusMessage m = QDBusMessage::createMethodCall("org.fcitx.Fcitx5", "/controller",
-                                                        "org.fcitx.Fcitx.Controller1", "State");
+        QDBusMessage m = QDBusMessage::createMethodCall(
+            "org.fcitx.Fcitx5", "/controller", "org.fcitx.Fcitx.Controller1", "State");
         const QDBusMessage reply = connection->call(m, QDBus::Block, 2000);
         return reply.arguments().isEmpty() ? -1 : reply.arguments().first().toInt();
     }
