@@ -19,10 +19,16 @@ namespace {
 
 using e2e::DesktopSession;
 using e2e::Program;
-using e2e::TitledWindows;
 using e2e::WindowInfo;
 
 constexpr int kLeft = 200, kTop = 150, kWidth = 240, kHeight = 210;
+
+std::vector<WindowInfo> Titled(const DesktopSession& s, const Program& p, const QString& title) {
+    std::vector<WindowInfo> found;
+    for (const WindowInfo& w : s.WindowsOf(p))
+        if (w.title == title && !e2e::IsTrayStandIn(w)) found.push_back(w);
+    return found;
+}
 
 // Which ringing picture the note's alarm spot shows now: 182, 183 or 0.
 unsigned RingPicture(const DesktopSession& s) {
@@ -76,16 +82,15 @@ TEST_F(AlarmE2E, APassedStoredAlarmRingsBlinksAndAClickAnswersIt) {
     Program& program = Start();
 
     const QString title = QStringLiteral("솔마루 쪽지");
-    ASSERT_TRUE(
-        session.WaitUntil([&] { return !TitledWindows(session, program, title).empty(); }, 5000))
+    ASSERT_TRUE(session.WaitUntil([&] { return !Titled(session, program, title).empty(); }, 5000))
         << program.Stderr().constData();
     EXPECT_LT(clock.elapsed(), 3000 + 1500);  // start-up under sanitizers takes a moment
-    const WindowInfo notice = TitledWindows(session, program, title).front();
+    const WindowInfo notice = Titled(session, program, title).front();
     // Before its notice is closed the note does not blink.
     EXPECT_EQ(RingPicture(session), 0u);
     ASSERT_TRUE(session.Xdotool({"windowactivate", "--sync", QString::number(notice.id)}));
     ASSERT_TRUE(session.KeyPress("Return"));
-    ASSERT_TRUE(session.WaitUntil([&] { return TitledWindows(session, program, title).empty(); }));
+    ASSERT_TRUE(session.WaitUntil([&] { return Titled(session, program, title).empty(); }));
 
     // The alarm spot alternates between the two ringing pictures.
     bool seen182 = false, seen183 = false;
@@ -103,14 +108,13 @@ TEST_F(AlarmE2E, APassedStoredAlarmRingsBlinksAndAClickAnswersIt) {
     // A click anywhere in the note answers the ring.
     ASSERT_TRUE(session.Click(kLeft + kWidth / 2, kTop + kHeight / 2));
     const QString answer = QStringLiteral("알람 작동");
-    ASSERT_TRUE(
-        session.WaitUntil([&] { return !TitledWindows(session, program, answer).empty(); }));
-    const WindowInfo dialog = TitledWindows(session, program, answer).front();
+    ASSERT_TRUE(session.WaitUntil([&] { return !Titled(session, program, answer).empty(); }));
+    const WindowInfo dialog = Titled(session, program, answer).front();
     // Centred on the note.
     EXPECT_NEAR(dialog.geometry.center().x(), kLeft + kWidth / 2, 12);
     ASSERT_TRUE(session.Xdotool({"windowactivate", "--sync", QString::number(dialog.id)}));
     ASSERT_TRUE(session.KeyPress("Escape"));
-    ASSERT_TRUE(session.WaitUntil([&] { return TitledWindows(session, program, answer).empty(); }));
+    ASSERT_TRUE(session.WaitUntil([&] { return Titled(session, program, answer).empty(); }));
     // No more blinking: the note shows its greyed indicator.
     QTest::qWait(1200);
     EXPECT_EQ(RingPicture(session), 0u);
@@ -119,7 +123,7 @@ TEST_F(AlarmE2E, APassedStoredAlarmRingsBlinksAndAClickAnswersIt) {
     ASSERT_TRUE(session.Click(kLeft + kWidth / 2, kTop + kHeight / 2));
     ASSERT_TRUE(session.KeyPress("F1"));
     const QString list = QStringLiteral("알람설정된 쪽지들");
-    ASSERT_TRUE(session.WaitUntil([&] { return !TitledWindows(session, program, list).empty(); }));
+    ASSERT_TRUE(session.WaitUntil([&] { return !Titled(session, program, list).empty(); }));
     ASSERT_TRUE(session.SendCommand(32779));
     EXPECT_EQ(program.WaitForExit(10000), 0) << program.Stderr().constData();
 }
