@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "BenchText.h"
+#include "ResidentMemory.h"
 #include "note/StateFile.h"
 #include "platform/Cp949.h"
 #include "platform/SafeSave.h"
@@ -77,14 +78,6 @@ int MappedNotes(xcb_connection_t* c, xcb_window_t root) {
     }
     free(tree);
     return count;
-}
-
-long ResidentKb(pid_t pid) {
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
 }
 
 // User and system CPU of the process so far, in milliseconds.

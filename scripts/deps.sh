@@ -12,6 +12,7 @@ DUDUZOZ_TEST_PACKAGES=(
     libgtest-dev
     xvfb openbox xdotool x11-utils trayer
     poppler-utils imagemagick iproute2
+    cups cups-client
     dbus-daemon weston xwayland sway x11-xserver-utils fcitx5 fcitx5-hangul fcitx5-frontend-qt6
     desktop-file-utils libglib2.0-bin
     dpkg-dev file appstream
@@ -20,6 +21,11 @@ DUDUZOZ_TEST_PACKAGES=(
 # What scripts/package needs beyond the build.
 DUDUZOZ_PACKAGE_PACKAGES=(
     dpkg-dev file lintian
+)
+
+# The fuzz build (scripts/fuzz, and the fuzz smoke tests of scripts/test).
+DUDUZOZ_FUZZ_PACKAGES=(
+    clang-14 libclang-rt-14-dev
 )
 
 # Installs those of the given packages that are not installed yet; does nothing when

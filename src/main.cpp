@@ -6,6 +6,7 @@
 
 #include "app/MainFrame.h"
 #include "app/NoteApp.h"
+#include "platform/DisplayLoss.h"
 #include "platform/SessionEnd.h"
 #include "platform/Window.h"
 #include "res/Pictures.h"
@@ -68,6 +69,14 @@ int main(int argc, char** argv) {
                 else
                     frame->ExitProgram();
             });
+        // The X server gone: Qt ends the program from inside the loop. What the files
+        // keep is written first, without touching the display.
+        DisplayLossWatch displayLoss([&noteApp] {
+            CMainFrame* frame = noteApp.MainFrame();
+            if (!frame || !frame->IsWindow()) return;
+            frame->StoreStateFile(frame->stateFilePath);
+            frame->WriteSettings();
+        });
         result = QApplication::exec();
         noteApp.ExitInstance();
         // Notes ended during the last events are deleted before the frame goes.

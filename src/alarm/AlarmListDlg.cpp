@@ -65,14 +65,15 @@ bool CAlarmListDlg::OnInitDialog() {
     // The three small picture buttons only show what the buttons beside them do.
     const std::pair<int, unsigned> pictures[] = {{1028, 148}, {1030, 149}, {1029, 210}};
     for (const auto& [id, picture] : pictures) {
-        SetOwnerDraw(id, [this, picture](QPainter& p, const QRect& r, bool pressed, bool) {
-            p.fillRect(r, palette().button());
-            qDrawShadePanel(&p, r, palette(), pressed, 1);
-            const QImage& image = LoadPicture(picture);
-            const QPoint at = r.center() - QPoint(image.width() / 2, image.height() / 2) +
-                              (pressed ? QPoint(1, 1) : QPoint());
-            p.drawImage(at, image);
-        });
+        SetOwnerDraw(
+            id, [this, picture = picture](QPainter& p, const QRect& r, bool pressed, bool) {
+                p.fillRect(r, palette().button());
+                qDrawShadePanel(&p, r, palette(), pressed, 1);
+                const QImage& image = LoadPicture(picture);
+                const QPoint at = r.center() - QPoint(image.width() / 2, image.height() / 2) +
+                                  (pressed ? QPoint(1, 1) : QPoint());
+                p.drawImage(at, image);
+            });
     }
     list_ = Item<QListWidget>(kList);
     if (list_) {

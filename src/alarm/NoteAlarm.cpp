@@ -67,6 +67,7 @@ void CNote::MapAlarmCommands() {
 
 void CNote::SetAlarmState(int state) {
     alarmState = state;
+    TellChanged();
     if (state == AlarmRinging && folded) {
         Unfold();
     } else {

@@ -33,6 +33,7 @@ void CMainFrame::LoadBundle() {
     }
     // A question ended by the program's end answers cancel.
     if (answer != IDYES && answer != IDNO) return;
+    KeepEarlierDesktop();
     if (answer == IDYES) DestroyAllNotes(false);
 
     const QString filter = LoadString(IDS_BUNDLE_FILTER);
@@ -60,5 +61,7 @@ void CMainFrame::DiscardAllNotes() {
             if (note && allNotes.contains(note.data())) note->EnableNote(true);
     }
     // Only a yes discards: a question ended by the program's end is no answer.
-    if (answer == IDYES) DestroyAllNotes(false);
+    if (answer != IDYES) return;
+    KeepEarlierDesktop();
+    DestroyAllNotes(false);
 }

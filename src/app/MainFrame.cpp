@@ -4,14 +4,18 @@
 #include <QCursor>
 #include <QFileInfo>
 
+#include "app/DesktopAutosave.h"
+#include "app/NotesOnScreen.h"
 #include "manager/NoteManagerState.h"
 #include "net/NetworkState.h"
 #include "note/Animation.h"
 #include "note/ColorMenu.h"
 #include "platform/Cp949.h"
 #include "platform/Menu.h"
+#include "platform/MessageBox.h"
 #include "platform/ModalLoop.h"
 #include "platform/Profile.h"
+#include "platform/SafeSave.h"
 #include "platform/SystemInfo.h"
 #include "platform/Window.h"
 #include "res/CommandIds.h"
@@ -57,6 +61,10 @@ bool CMainFrame::Create() {
     stateFilePath = userFolder + "duduzoz.dsk";
     addressFilePath = userFolder + "duduzoz.uip";
     settingsFilePath = userFolder + "duduzoz.env";
+    // What saves killed half-way left behind.
+    RemoveStaleTemporaries(userFolder);
+    autosave = std::make_unique<DesktopAutosave>([this] { return StoreStateFile(stateFilePath); },
+                                                 [] { AfxMessageBox(57361, MB_OK | MB_ICONSTOP); });
 
     // 10. The login name is the default sender name.
     settings.userName = ToCp949(LoginName(255));
@@ -73,6 +81,8 @@ bool CMainFrame::Create() {
     if (networkReady == 1) networkReady = StartListener();
     if (networkReady == 1) ReloadAddressLookup();
 
+    screenWatch = std::make_unique<ScreenWatch>([this] { BringNotesOnScreen(); });
+
     // 15, 16.
     CalibrateAnimation();
     SetTimer(TIMER_CLOCK, 1000);
@@ -83,7 +93,7 @@ bool CMainFrame::Create() {
 }
 
 QString CMainFrame::ResolveFolder(const QString& key, const QString& fallback) const {
-    QString folder = GetProfileString("ZEL Path", key, QString(), 260);
+    QString folder = GetProfileString("ZEL Path", key, QString(), kWholeValue);
     if (folder.isEmpty() || !QFileInfo::exists(folder)) folder = fallback;
     if (!folder.endsWith('/')) folder += '/';
     return folder;
@@ -218,6 +228,8 @@ void CMainFrame::FinishDestroy() {
     destroyed_ = true;
     KillTimer(TIMER_RING);
     KillTimer(TIMER_CLOCK);
+    if (autosave) autosave->Stop();
+    screenWatch.reset();
     // Settings file.
     WriteSettings();
     DestroyAllNotes(true);

@@ -14,9 +14,12 @@
 #include "app/TrayIcon.h"
 #include "note/Note.h"
 #include "platform/Dispatch.h"
+#include "platform/Printer.h"
 #include "settings/NoteSettings.h"
 
 class CColorMenu;
+class DesktopAutosave;
+class ScreenWatch;
 struct NetworkState;
 struct NoteManagerState;
 class QWidget;
@@ -57,6 +60,21 @@ public:
     // The desktop state file and bundles (src/note/StateFile.cpp).
     void ReadStateFile(const QString& path);
     BOOL WriteStateFile(const QString& path);
+    // WriteStateFile without its message: true when the file was written.
+    bool StoreStateFile(const QString& path);
+    // The state file's bytes for the notes as they are now.
+    std::string StateFileBytes() const;
+    // A note changed what the state file keeps of it, came or went: the desktop is
+    // saved a little later (autosave).
+    void NoteChanged();
+    // Before a bundle load or discarding all: the desktop as it is goes into the ring of
+    // earlier states beside the state file (src/note/StateHistory).
+    void KeepEarlierDesktop();
+    std::unique_ptr<DesktopAutosave> autosave;
+    // Notes less than half on every screen come wholly onto the nearest one, at start-up
+    // (as they are read) and when the screens change (src/app/NotesOnScreen).
+    void BringNotesOnScreen();
+    std::unique_ptr<ScreenWatch> screenWatch;
     // The settings file (src/settings/SettingsFile.cpp).
     BOOL ReadSettings(const QString& path);
     BOOL WriteSettings();
@@ -108,16 +126,17 @@ public:
     void ReloadAddressLookup();
     int FindNameByAddress(const std::string& addressText, std::string* outName) const;
     std::map<std::string, std::string> addressLookup;
-    // Socket table, listener and reception; a test may set it (port, idle limit) before
+    // Socket table, listener and receiver; a test may set it (port, limits) before
     // Create().
     std::unique_ptr<NetworkState> network;
-    // The receiver's notices and messages, nested at most 8 deep.
-    void ShowReceiverNotice(std::function<void()> show);
-    void ReceiverMessage(UINT stringId, UINT type, const QString& arg = QString());
-    void FailReception();
-    void CloseReception();
-    void RegisterSender(const std::string& proposed, const std::string& address,
-                        std::uint32_t peer);
+
+    // The folder a "ZEL Path" key names, else fallback; always ending with "/".
+    QString ResolveFolder(const QString& key, const QString& fallback) const;
+
+    // Printing (src/note/Print.cpp): the printer set-up of command 57606 and of the
+    // notes' and the manager's 32820; its choice serves every later print.
+    void OnPrinterSetup();
+    PrinterSelection printerSelection;
 
     // The note manager (src/manager/): command 32867, and the tray icon's default action
     // when the manager is the default. One at a time.
@@ -154,7 +173,6 @@ public:
 
 private:
     void MapCommands();
-    QString ResolveFolder(const QString& key, const QString& fallback) const;
     void ShowTrayMenuAt(const QPoint& pos);
     void FinishDestroy();
 

@@ -22,6 +22,9 @@ void SayOnStderr(const QString& text) {
 CNoteApp::CNoteApp() {
     g_app = this;
     MapCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    MapCommand(ID_FILE_PRINT_SETUP, [this] {
+        if (mainFrame_) mainFrame_->OnPrinterSetup();
+    });
 }
 
 CNoteApp::~CNoteApp() {

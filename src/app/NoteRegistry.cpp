@@ -68,6 +68,7 @@ CNote* CMainFrame::CreateNote(const RECT* place, int colour) {
     auto* note =
         new CNote(this, rect, settings.defaultFont, settings.textColor, noteBitmaps, colour);
     allNotes.append(note);
+    NoteChanged();
     if (noteManager) noteManager->NotesChanged();
     if (settings.soundsOn != 0) PlayStoredSound(settings.newNoteSound);
     // Shown activated, so that what the user types next goes into the new note.
@@ -82,6 +83,7 @@ void CMainFrame::UnregisterNote(CNote* note) {
     alarmNotes.removeOne(note);
     ringQueue.removeOne(note);
     if (managerSelection == note) managerSelection = nullptr;
+    NoteChanged();
     if (noteManager) noteManager->NotesChanged();
 }
 

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTextDocument>
@@ -21,6 +22,8 @@
 #include "manager/NoteManagerState.h"
 #include "note/Note.h"
 #include "note/NoteEdit.h"
+#include "note/Print.h"
+#include "note/TextFile.h"
 #include "platform/LogFont.h"
 #include "platform/Menu.h"
 #include "platform/SystemInfo.h"
@@ -387,6 +390,36 @@ void CNoteManagerDlg::MapManagerCommands() {
         [this] { return lastSelIndex >= 0 && lastSelIndex < list->count() - 1; });
     MapCommand(
         ID_MOVE_UP, [this] { MoveNote(-1); }, [this] { return lastSelIndex > 0; });
+
+    // Text files and printing, by the notes' own operations; what the editor holds
+    // goes into the note first.
+    MapCommand(
+        ID_MANAGER_LOAD, [this] { LoadNewNote(); }, [] { return true; });
+    MapNoteCommand(ID_MANAGER_SAVE, [this](CNote* note) {
+        StoreEditorText();
+        const QPointer<CNote> guard(note);  // the chooser runs a loop of its own
+        QString path;
+        if (ChooseTextFile(false, workFolder, &path) && guard && !guard->IsDestroyed())
+            SaveTextFile(guard, path);
+    });
+    MapNoteCommand(ID_PRINT, [this](CNote* note) {
+        StoreEditorText();
+        PrintNote(note);
+    });
+    MapCommand(
+        ID_PRINTER_SETUP,
+        [this] {
+            if (mainFrame_) mainFrame_->OnPrinterSetup();
+        },
+        [] { return true; });
+}
+
+void CNoteManagerDlg::LoadNewNote() {
+    QString path;
+    if (!ChooseTextFile(true, workFolder, &path)) return;
+    NewNote();
+    if (CNote* note = SelectedNote()) LoadTextFile(note, path);
+    RefreshList(list->CurSel());
 }
 
 bool CNoteManagerDlg::OnCommand(UINT id) {

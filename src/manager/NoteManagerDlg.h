@@ -93,6 +93,8 @@ private:
     int PositionOf(const CNote* note) const;
 
     void NewNote();
+    // Command 32861: a new note with the text of a file the user chooses.
+    void LoadNewNote();
     void SetNoteAlarm(CNote* note);
     void ClearNoteAlarm(CNote* note);
     void ToggleNoteAlarm(CNote* note);

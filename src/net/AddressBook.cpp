@@ -24,6 +24,24 @@ std::string CutField(const std::string& text) {
     return text.substr(0, std::min(end, text.size()));
 }
 
+std::string StorableAddress(const std::string& address) {
+    std::string line = address;
+    for (char& c : line)
+        if (c == '\r' || c == '\n') c = ' ';
+    return line;
+}
+
+std::string StorableName(const std::string& name) {
+    std::string line;
+    for (char c : StorableAddress(name)) {
+        if (c == ',')
+            line += "\xA3\xAC";  // U+FF0C in CP949
+        else
+            line += c;
+    }
+    return line;
+}
+
 void CAddressBook::Parse(const std::string& bytes) {
     // Text mode: CR LF is a line end. Lines are read with a 255-byte buffer, so a longer
     // one arrives as several.
@@ -70,7 +88,8 @@ bool CAddressBook::Load(const QString& path) {
 
 std::string CAddressBook::Serialize() const {
     std::string out;
-    for (const auto& e : entries_) out += e->name + "," + e->ShownAddress() + "\r\n";
+    for (const auto& e : entries_)
+        out += StorableName(e->name) + "," + StorableAddress(e->ShownAddress()) + "\r\n";
     return out;
 }
 
@@ -79,12 +98,18 @@ bool CAddressBook::Save(const QString& path) const {
 }
 
 int CAddressBook::Add(const std::string& name, const std::string& address) {
-    auto entry = std::make_unique<AddressEntry>();
-    entry->name = CutField(name);
-    entry->address = CutField(address);
-    entry->hostName = CutField(address);
-    entries_.push_back(std::move(entry));
+    entries_.push_back(std::make_unique<AddressEntry>());
+    Change(Count() - 1, name, address);
     return Count() - 1;
+}
+
+bool CAddressBook::Change(int index, const std::string& name, const std::string& address) {
+    AddressEntry* entry = At(index);
+    if (!entry) return false;
+    entry->name = CutField(StorableName(name));
+    entry->address = CutField(StorableAddress(address));
+    entry->hostName = entry->address;
+    return true;
 }
 
 bool CAddressBook::RemoveAt(int index) {

@@ -27,6 +27,8 @@ public:
     bool Save(const QString& path) const;
     // Adds (name, address) with the address in both address and hostName; the position.
     int Add(const std::string& name, const std::string& address);
+    // Gives the entry at index that name and address, as Add does; false without one.
+    bool Change(int index, const std::string& name, const std::string& address);
     bool RemoveAt(int index);
     void RemoveAll() { entries_.clear(); }
 
@@ -54,3 +56,8 @@ private:
 bool IsNumericAddress(const std::string& text);
 // At most CAddressBook::kFieldLimit bytes of text.
 std::string CutField(const std::string& text);
+// A name and an address as one line of the address file holds them: CR and LF become
+// spaces, and a comma in a name, which the file would read as the name's end, becomes
+// the full-width comma.
+std::string StorableName(const std::string& name);
+std::string StorableAddress(const std::string& address);

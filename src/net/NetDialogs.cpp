@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,9 +51,40 @@ QRect ScreenArea() {
 
 CReceivedNoteDlg::CReceivedNoteDlg(QWidget* parent) : CDialog(IDD_RECEIVED_NOTE, parent) {}
 
+QString ReceivedNoticeText(const QString& name, const QString& address,
+                           const std::function<bool(const QString&)>& fits) {
+    auto text = [&](const QString& shown) {
+        return FormatString1(57372, shown.isEmpty() ? address : shown + "(" + address + ")");
+    };
+    QString shown = name;
+    while (!shown.isEmpty() && !fits(text(shown))) {
+        // One character less, never half of a surrogate pair.
+        QString base = shown.endsWith(QChar(0x2026)) ? shown.chopped(1) : shown;
+        base.chop(base.size() >= 2 && base.back().isLowSurrogate() ? 2 : 1);
+        shown = base.isEmpty() ? QString() : base + QChar(0x2026);
+    }
+    return text(shown);
+}
+
+void CReceivedNoteDlg::SetSender(const QString& name, const QString& address) {
+    senderName_ = name;
+    senderAddress_ = address;
+    noticeText = ReceivedNoticeText(name, address, [](const QString&) { return true; });
+}
+
 bool CReceivedNoteDlg::OnInitDialog() {
+    auto* label = Item<QLabel>(kIdcNotice);
     // The sender's name comes from the network: it is shown as plain text only.
-    if (auto* label = Item<QLabel>(kIdcNotice)) label->setTextFormat(Qt::PlainText);
+    if (label) label->setTextFormat(Qt::PlainText);
+    if (label && !senderAddress_.isEmpty()) {
+        const QFontMetrics metrics(label->font());
+        const QRect area = label->contentsRect();
+        noticeText = ReceivedNoticeText(senderName_, senderAddress_, [&](const QString& text) {
+            const QRect needed =
+                metrics.boundingRect(QRect(0, 0, area.width(), 1 << 20), Qt::TextWordWrap, text);
+            return needed.width() <= area.width() && needed.height() <= area.height();
+        });
+    }
     SetDlgItemText(kIdcNotice, noticeText);
     // Enter chooses "주소 등록": with the focus on "확인", the focused button would take it.
     if (QWidget* registerButton = GetDlgItem(1)) {
@@ -73,7 +105,7 @@ bool CRecipientDlg::OnInitDialog() {
     for (int id : {kIdcName, kIdcAddress})
         if (auto* edit = Item<QLineEdit>(id)) edit->setMaxLength(100);
     if (mode == 1) setWindowTitle(LoadString(57397));
-    CenterOn(this, parentWidget() ? parentWidget()->frameGeometry() : ScreenArea());
+    CenterOn(this, Owner() ? Owner()->frameGeometry() : ScreenArea());
     return true;
 }
 
@@ -137,8 +169,13 @@ void CSendProgressDlg::OnCancel() {
 
 // --- Dialog 501 ---
 
-CSendDlg::CSendDlg(CNote* note) : CNoteDialog(IDD_NETWORK_SEND, nullptr), note(note) {
+CSendDlg::CSendDlg(CNote* note)
+    : CNoteDialog(IDD_NETWORK_SEND, nullptr),
+      note(note),
+      mainFrame(note ? note->mainFrame : nullptr) {
     recipientList = Item<QListWidget>(kIdcList);
+    // A note that ends has nothing left to send: the dialog closes as cancelled.
+    if (note) connect(note, &QObject::destroyed, this, [this] { EndDialog(IDCANCEL); });
 }
 
 int CSendDlg::DoModal() {
@@ -149,19 +186,17 @@ int CSendDlg::DoModal() {
 
 bool CSendDlg::OnInitDialog() {
     if (!ownAddress.isEmpty()) setWindowTitle(windowTitle() + " (" + ownAddress + ")");
-    CMainFrame* frame = note ? note->mainFrame : nullptr;
-    if (frame) LoadListFile(frame->addressFilePath);
-    if (frame) frame->EnableNotes(false);
+    if (mainFrame) LoadListFile(mainFrame->addressFilePath);
+    if (mainFrame) mainFrame->EnableNotes(false);
     CenterOn(this, ScreenArea());
     return true;
 }
 
 void CSendDlg::OnClosed() {
-    CMainFrame* frame = note ? note->mainFrame : nullptr;
-    if (!frame) return;
-    book.Save(frame->addressFilePath);
-    frame->ReloadAddressLookup();
-    frame->EnableNotes(true);
+    if (!mainFrame) return;
+    book.Save(mainFrame->addressFilePath);
+    mainFrame->ReloadAddressLookup();
+    mainFrame->EnableNotes(true);
 }
 
 void CSendDlg::LoadListFile(const QString& path) {
@@ -203,7 +238,7 @@ void CSendDlg::OnControlClicked(int id) {
 
 void CSendDlg::OnAdd() {
     CRecipientDlg dialog(this, 0);
-    if (note && note->mainFrame) dialog.bookPath = note->mainFrame->addressFilePath;
+    if (mainFrame) dialog.bookPath = mainFrame->addressFilePath;
     if (dialog.DoModal() == 1) {
         const int at = book.Add(dialog.enteredName, dialog.enteredAddress);
         if (const AddressEntry* entry = book.At(at)) {
@@ -220,16 +255,12 @@ void CSendDlg::OnEdit() {
     AddressEntry* entry = book.At(i);
     if (!entry) return;
     CRecipientDlg dialog(this, 1);
-    if (note && note->mainFrame) dialog.bookPath = note->mainFrame->addressFilePath;
+    if (mainFrame) dialog.bookPath = mainFrame->addressFilePath;
     dialog.enteredName = entry->name;
     dialog.enteredAddress = entry->ShownAddress();
     if (dialog.DoModal() == 1) {
-        entry = book.At(i);
-        if (entry) {
-            entry->name = CutField(dialog.enteredName);
-            entry->address = CutField(dialog.enteredAddress);
-            entry->hostName = CutField(dialog.enteredAddress);
-            recipientList->insertItem(i, FromCp949(CAddressBook::FormatEntry(*entry)));
+        if (book.Change(i, dialog.enteredName, dialog.enteredAddress)) {
+            recipientList->insertItem(i, FromCp949(CAddressBook::FormatEntry(*book.At(i))));
             delete recipientList->takeItem(i + 1);
             recipientList->setCurrentRow(i, QItemSelectionModel::NoUpdate);
         }
@@ -252,16 +283,15 @@ void CSendDlg::OnDelete() {
     recipientList->setFocus();
 }
 
-bool CSendDlg::ReadWorkFolder() {
-    workFolder = GetProfileString("ZEL Path", "WORK", QString(), 260);
-    if (workFolder.isEmpty()) return false;
+void CSendDlg::ReadWorkFolder() {
+    // Read at each use, as the design does; without one the home folder serves.
+    workFolder = mainFrame ? mainFrame->ResolveFolder("WORK", HomeFolder()) : HomeFolder();
     if (!workFolder.endsWith('/')) workFolder += '/';
     QDir::setCurrent(workFolder);
-    return true;
 }
 
 void CSendDlg::OnLoad() {
-    if (!ReadWorkFolder()) return;
+    ReadWorkFolder();
     FileChooserRequest request;
     request.open = true;
     request.filter = LoadString(57403);
@@ -275,7 +305,7 @@ void CSendDlg::OnLoad() {
         chosen = Modal().ChooseFileName(this, request, &path);
     }
     if (chosen) {
-        if (CMainFrame* frame = note ? note->mainFrame : nullptr) book.Save(frame->addressFilePath);
+        if (mainFrame) book.Save(mainFrame->addressFilePath);
         LoadListFile(path);
     }
     recipientList->setFocus();
@@ -287,7 +317,7 @@ void CSendDlg::OnSave() {
     request.open = false;
     request.filter = LoadString(57403);
     request.defaultExtension = "uip";
-    request.initialFolder = workFolder.isEmpty() ? QDir::currentPath() : workFolder;
+    request.initialFolder = workFolder;
     request.initialName = "*.uip";
     QString path;
     bool chosen;

@@ -2,11 +2,13 @@
 
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <string>
 
 #include "net/AddressBook.h"
 #include "settings/NoteDialog.h"
 
+class CMainFrame;
 class CNote;
 class QListWidget;
 
@@ -17,10 +19,23 @@ class CReceivedNoteDlg : public CDialog {
 public:
     explicit CReceivedNoteDlg(QWidget* parent = nullptr);
     QString noticeText;
+    // Names the sender as name(address), or by the address alone without a name; a name
+    // too long for the label is shortened when the notice opens.
+    void SetSender(const QString& name, const QString& address);
 
 protected:
     bool OnInitDialog() override;
+
+private:
+    QString senderName_;
+    QString senderAddress_;
 };
+
+// The notice's text for a sender: 57372 with name(address), or the address alone. A
+// name for which the text does not fit is shortened with "…", so that the address, the
+// one part a sender cannot forge, always shows in full.
+QString ReceivedNoticeText(const QString& name, const QString& address,
+                           const std::function<bool(const QString&)>& fits);
 
 // Dialog 502: a recipient's name and computer (name or dotted address), in add (0) or
 // edit (1) mode. The texts are CP949 bytes of at most 99.
@@ -67,6 +82,8 @@ public:
     void LoadListFile(const QString& path);
 
     QPointer<CNote> note;
+    // Kept apart from the note, which may end while the dialog is open.
+    CMainFrame* mainFrame = nullptr;
     CAddressBook book;
     QString workFolder;
     QString ownAddress;
@@ -83,7 +100,7 @@ private:
     void OnDelete();
     void OnLoad();
     void OnSave();
-    bool ReadWorkFolder();
+    void ReadWorkFolder();
     void OnClosed();
 };
 

@@ -9,6 +9,7 @@
 #include "app/MainFrame.h"
 #include "net/NetDialogs.h"
 #include "net/NetworkState.h"
+#include "net/OwnAddress.h"
 #include "net/WireStream.h"
 #include "note/Note.h"
 #include "note/NoteEdit.h"
@@ -65,18 +66,10 @@ int& SendOutcome() {
 
 void CNote::OnNetworkSend() {
     if (!mainFrame || mainFrame->networkReady != 1 || !mainFrame->network) return;
-    SocketApi& api = mainFrame->network->api;
     CSendDlg dialog(this);
-    char name[80] = {};
-    if (api.gethostname(name, sizeof name) == 0) {
-        if (HOSTENT* host = api.gethostbyname(name)) {
-            if (host->h_addr_list && host->h_addr_list[0]) {
-                std::uint32_t address;
-                std::memcpy(&address, host->h_addr_list[0], 4);
-                dialog.ownAddress = QString::fromLatin1(api.inet_ntoa(address));
-            }
-        }
-    }
+    // What a colleague would type to reach this computer, not the host name's entry in
+    // /etc/hosts (a loopback address on many systems).
+    dialog.ownAddress = QString::fromStdString(OwnAddress());
     dialog.DoModal();
 }
 

@@ -1,4 +1,10 @@
-#include <cstring>
+#include "net/Receiver.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <new>
 
 #include "app/MainFrame.h"
 #include "net/AddressBook.h"
@@ -17,301 +23,359 @@ namespace {
 constexpr UINT kIdsReceiveError = 57369;
 constexpr UINT kIdsAcceptFailed = 57370;
 constexpr UINT kIdsNoMemory = 57371;
-constexpr UINT kIdsReceived = 57372;
 constexpr UINT kIdsReadFailed = 57373;
 constexpr UINT kIdsAlreadyRegistered = 57504;
 
-std::string DottedAddress(NetworkState& n, std::uint32_t address) {
-    const char* text = n.api.inet_ntoa(address);
-    return text ? text : "";
-}
+// Reads of one read event, so that a large note does not keep the others waiting.
+constexpr int kReadsPerEvent = 64;
+// Bytes read and dropped after a finished stream before its connection closes.
+constexpr int kUnreadDropped = 4096;
 
 }  // namespace
 
-int CMainFrame::LoadSocketApi() {
-    if (!network) network = std::make_unique<NetworkState>();
-    if (!LoadSocketLibrary(&network->api)) return 0;
-    if (!network->api.Complete()) {
-        FreeSocketLibrary(&network->api);
-        return 0;
-    }
-    return 1;
+NoteReceiver::NoteReceiver(CMainFrame& frame, NetworkState& network)
+    : frame_(frame), network_(network) {
+    deadline_.setSingleShot(true);
+    QObject::connect(&deadline_, &QTimer::timeout, this, [this] { OnDeadline(); });
 }
 
-int CMainFrame::StartListener() {
-    NetworkState& n = *network;
-    SocketApi& api = n.api;
-    auto giveUp = [&] {
-        if (n.listenSocket != INVALID_SOCKET) api.closesocket(n.listenSocket);
-        n.listenSocket = INVALID_SOCKET;
-        if (n.registered) api.WSACleanup();
-        n.registered = false;
-        FreeSocketLibrary(&api);
-        return 0;
-    };
-    WSADATA data;
-    if (api.WSAStartup(0x0101, &data) != 0) return giveUp();
-    n.registered = true;
-    n.listenSocket = api.socket(NET_AF_INET, NET_SOCK_STREAM, 0);
-    if (n.listenSocket == INVALID_SOCKET) return giveUp();
-    n.listenAddress = SOCKADDR_IN{};
-    n.listenAddress.sin_family = NET_AF_INET;
-    n.listenAddress.sin_port = api.htons(api.port);
-    n.listenAddress.sin_addr = api.htonl(n.listenHost);
-    if (api.bind(n.listenSocket, &n.listenAddress, 16) != 0) return giveUp();
-    if (api.listen(n.listenSocket, 3) != 0) return giveUp();
-    if (api.WSAAsyncSelect(n.listenSocket, this, WM_SOCKET_EVENT, FD_ACCEPT) != 0) return giveUp();
-    QObject::connect(&n.idleTimer, &QTimer::timeout, MessagePort(), [this] {
-        if (network && network->recvSocket != INVALID_SOCKET)
-            PostSocketEvent(this, WM_SOCKET_READ, network->recvSocket, kReceptionIdleEvent);
-    });
-    return 1;
-}
-
-void CMainFrame::StopNetwork() {
-    if (!network) return;
-    NetworkState& n = *network;
-    SocketApi& api = n.api;
-    n.idleTimer.stop();
-    n.waitingNotices.clear();
+NoteReceiver::~NoteReceiver() {
+    SocketApi& api = network_.api;
     if (!api.Complete()) return;
-    if (n.listenSocket != INVALID_SOCKET) {
-        api.closesocket(n.listenSocket);
-        n.listenSocket = INVALID_SOCKET;
-    }
-    if (n.recvSocket != INVALID_SOCKET) {
-        api.closesocket(n.recvSocket);
-        n.recvSocket = INVALID_SOCKET;
-    }
-    n.recvBuffer.reset();
-    if (n.registered) api.WSACleanup();
-    n.registered = false;
-    FreeSocketLibrary(&api);
-}
-
-void CMainFrame::ReloadAddressLookup() {
-    addressLookup.clear();
-    CAddressBook book;
-    book.Load(addressFilePath);
-    for (const auto& entry : book.Entries()) addressLookup[entry->name] = entry->address;
-}
-
-int CMainFrame::FindNameByAddress(const std::string& addressText, std::string* outName) const {
-    for (const auto& [name, address] : addressLookup) {
-        if (address == addressText) {
-            if (outName) *outName = name;
-            return 1;
-        }
-    }
-    return 0;
-}
-
-void CMainFrame::ShowReceiverNotice(std::function<void()> show) {
-    NetworkState& n = *network;
-    if (n.noticeDepth >= NetworkState::kMaxNoticeDepth) {
-        n.waitingNotices.push_back(std::move(show));
-        return;
-    }
-    ++n.noticeDepth;
-    show();
-    // The frame may be ending while the notice was open.
-    if (!network) return;
-    --network->noticeDepth;
-    if (!network->waitingNotices.empty()) {
-        QMetaObject::invokeMethod(
-            MessagePort(),
-            [this] {
-                if (!network || network->waitingNotices.empty() || !IsWindow()) return;
-                if (network->noticeDepth >= NetworkState::kMaxNoticeDepth) return;
-                std::function<void()> next = std::move(network->waitingNotices.front());
-                network->waitingNotices.pop_front();
-                ShowReceiverNotice(std::move(next));
-            },
-            Qt::QueuedConnection);
+    for (const auto& r : receptions_) {
+        api.WSAAsyncSelect(r->socket, &frame_, 0, 0);
+        api.closesocket(r->socket);
     }
 }
 
-void CMainFrame::ReceiverMessage(UINT stringId, UINT type, const QString& arg) {
-    ShowReceiverNotice([stringId, type, arg] { AfxMessageBox(stringId, type, arg); });
+std::int64_t NoteReceiver::Now() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
-void CMainFrame::FailReception() {
-    NetworkState& n = *network;
-    const QString peer = QString::fromStdString(DottedAddress(n, n.peerAddress));
-    n.discardReception = true;
-    CloseReception();
-    n.discardReception = false;
-    ReceiverMessage(kIdsReadFailed, MB_OK | MB_ICONSTOP, peer);
+NoteReceiver::Reception* NoteReceiver::Find(SOCKET s) {
+    for (const auto& r : receptions_)
+        if (r->socket == s) return r.get();
+    return nullptr;
 }
 
-LRESULT CMainFrame::OnSocketEvent(UINT, WPARAM wParam, LPARAM lParam) {
-    if (networkReady != 1 || !network) return 0;
-    NetworkState& n = *network;
-    SocketApi& api = n.api;
-    const SOCKET s = static_cast<SOCKET>(wParam);
-    const long event = WSAGETSELECTEVENT(lParam);
-    const int error = WSAGETSELECTERROR(lParam);
+std::vector<SOCKET> NoteReceiver::OpenSockets() const {
+    std::vector<SOCKET> sockets;
+    for (const auto& r : receptions_) sockets.push_back(r->socket);
+    return sockets;
+}
 
+QString NoteReceiver::Dotted(std::uint32_t address) const {
+    const char* text = network_.api.inet_ntoa(address);
+    return QString::fromLatin1(text ? text : "");
+}
+
+void NoteReceiver::OnSocketEvent(SOCKET s, long event, int error) {
     if (error != 0) {
         // Whatever failed, the listener goes on and nothing stays half open.
-        if (s == n.recvSocket) {
-            n.discardReception = true;
-            CloseReception();
-            n.discardReception = false;
-        } else if (s == n.listenSocket && n.recvSocket == INVALID_SOCKET) {
-            api.WSAAsyncSelect(n.listenSocket, this, WM_SOCKET_EVENT, FD_ACCEPT);
+        if (Reception* r = Find(s)) {
+            Close(*r, false);
+        } else if (s == network_.listenSocket && accepting_) {
+            network_.api.WSAAsyncSelect(s, &frame_, WM_SOCKET_EVENT, FD_ACCEPT);
         }
-        ReceiverMessage(kIdsReceiveError, MB_OK | MB_ICONSTOP);
-        return 0;
+        Failure(kIdsReceiveError, MB_OK | MB_ICONSTOP);
+        return;
     }
+    if (event == FD_ACCEPT && s == network_.listenSocket) {
+        AcceptPending();
+    } else if (event == FD_READ) {
+        if (Reception* r = Find(s)) Read(*r, kReadsPerEvent);
+    }
+    ScheduleDeadline();
+}
 
-    if (event == FD_ACCEPT) {
-        if (s != n.listenSocket) return 0;
-        if (n.recvSocket != INVALID_SOCKET) {
-            n.discardReception = true;
-            CloseReception();
-            n.discardReception = false;
+void NoteReceiver::AcceptPending() {
+    SocketApi& api = network_.api;
+    while (accepting_) {
+        if (OpenCount() >= network_.limits.maxOpen && !MakeRoom()) {
+            // Later peers wait in the listener's queue until a place is free.
+            SetAccepting(false);
+            break;
         }
         SOCKADDR_IN peer;
         int length = 16;
-        const SOCKET accepted = api.accept(s, &peer, &length);
+        const SOCKET accepted = api.accept(network_.listenSocket, &peer, &length);
         if (accepted == INVALID_SOCKET) {
-            if (api.WSAGetLastError() == WSAEWOULDBLOCK) return 0;
-            ReceiverMessage(kIdsAcceptFailed, MB_OK | MB_ICONSTOP);
-            return 0;
+            if (api.WSAGetLastError() != WSAEWOULDBLOCK)
+                Failure(kIdsAcceptFailed, MB_OK | MB_ICONSTOP);
+            break;
         }
-        n.recvSocket = accepted;
-        api.WSAAsyncSelect(n.listenSocket, this, WM_SOCKET_EVENT, 0);
-        n.peerAddress = peer.sin_addr;
-        bool buffer = !n.failNextBuffer;
-        n.failNextBuffer = false;
-        if (buffer) {
-            try {
-                n.recvBuffer = std::make_unique<wire::Receiver>();
-            } catch (const std::bad_alloc&) {
-                buffer = false;
-            }
-        }
-        if (!buffer || api.WSAAsyncSelect(n.recvSocket, this, WM_SOCKET_READ, FD_READ) != 0) {
-            n.discardReception = true;
-            CloseReception();
-            n.discardReception = false;
-            if (!buffer) ReceiverMessage(kIdsNoMemory, MB_OK | MB_ICONINFORMATION);
-            return 0;
-        }
-        n.idleTimer.start(n.idleLimitMs);
-        return 0;
+        Start(accepted, peer.sin_addr);
     }
-
-    if (event == FD_READ) {
-        if (s != n.recvSocket || !n.recvBuffer ||
-            n.recvBuffer->state() != wire::Receiver::State::Gathering)
-            return 0;
-        char bytes[wire::kReadSize];
-        const int got = api.recv(s, bytes, n.recvBuffer->NextReadSize(), 0);
-        if (got > 0) {
-            n.idleTimer.start(n.idleLimitMs);
-            switch (n.recvBuffer->Append(bytes, static_cast<std::size_t>(got))) {
-                case wire::Receiver::State::Complete:
-                    n.senderName = n.recvBuffer->Name();
-                    n.idleTimer.stop();
-                    // Only this connection's waiting events go; the rest of the queue stays.
-                    DropPendingSocketEvents(s);
-                    PostSocketEvent(this, WM_SOCKET_EVENT, s, FD_CLOSE);
-                    break;
-                case wire::Receiver::State::Overflow:
-                    FailReception();
-                    break;
-                case wire::Receiver::State::Gathering:
-                    PostSocketEvent(this, WM_SOCKET_READ, s, FD_READ);
-                    break;
-            }
-        } else if (got == 0) {
-            // The peer closed before the delimiter: it can no longer come.
-            FailReception();
-        } else if (api.WSAGetLastError() != WSAEWOULDBLOCK) {
-            FailReception();
-        }
-        return 0;
-    }
-
-    if (event == kReceptionIdleEvent) {
-        if (s == n.recvSocket) FailReception();
-        return 0;
-    }
-
-    if (event == FD_CLOSE) {
-        if (s == n.recvSocket) CloseReception();
-        return 0;
-    }
-    return 0;
 }
 
-void CMainFrame::CloseReception() {
-    NetworkState& n = *network;
-    SocketApi& api = n.api;
-    if (n.recvSocket == INVALID_SOCKET) return;
-    api.WSAAsyncSelect(n.recvSocket, this, 0, 0);
-    api.closesocket(n.recvSocket);
-    n.recvSocket = INVALID_SOCKET;
-    n.idleTimer.stop();
-    api.WSAAsyncSelect(n.listenSocket, this, WM_SOCKET_EVENT, FD_ACCEPT);
+void NoteReceiver::Start(SOCKET s, std::uint32_t peer) {
+    SocketApi& api = network_.api;
+    std::unique_ptr<Reception> r;
+    if (!network_.failNextBuffer) {
+        try {
+            r = std::make_unique<Reception>();
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    network_.failNextBuffer = false;
+    if (!r || api.WSAAsyncSelect(s, &frame_, WM_SOCKET_READ, FD_READ) != 0) {
+        api.WSAAsyncSelect(s, &frame_, 0, 0);
+        api.closesocket(s);
+        if (!r) Failure(kIdsNoMemory, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    r->socket = s;
+    r->peer = peer;
+    r->acceptedAt = r->lastByteAt = Now();
+    receptions_.push_back(std::move(r));
+}
 
-    const bool discard = n.discardReception;
-    std::unique_ptr<wire::Receiver> buffer = std::move(n.recvBuffer);
-    if (discard || !buffer) return;
-    if (CNote* note = CreateNote(nullptr, -1)) {
-        if (note->Edit()) InsertText(note->Edit(), buffer->Text(), -1);
+bool NoteReceiver::MakeRoom() {
+    std::vector<std::pair<std::int64_t, SOCKET>> byIdle;
+    for (const auto& r : receptions_) byIdle.emplace_back(r->lastByteAt, r->socket);
+    std::stable_sort(byIdle.begin(), byIdle.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [lastByteAt, s] : byIdle) {
+        Reception* r = Find(s);
+        if (!r) return true;
+        // Bytes that waited while the program was busy show the peer is not idle.
+        Read(*r, kReadsPerEvent);
+        r = Find(s);
+        if (!r) return true;
+        if (Now() - r->lastByteAt >= network_.limits.pushOutIdleMs) {
+            // Pushed out without a note or a message, as a reception that another
+            // peer's accept replaces.
+            Close(*r, false);
+            return true;
+        }
+    }
+    return false;
+}
+
+void NoteReceiver::SetAccepting(bool accepting) {
+    if (accepting_ == accepting) return;
+    accepting_ = accepting;
+    // Asking again reports a peer that is already waiting.
+    network_.api.WSAAsyncSelect(network_.listenSocket, &frame_, WM_SOCKET_EVENT,
+                                accepting ? FD_ACCEPT : 0);
+}
+
+void NoteReceiver::Read(Reception& r, int maxReads) {
+    SocketApi& api = network_.api;
+    for (int i = 0; i < maxReads; ++i) {
+        char bytes[wire::kReadSize];
+        const int got = api.recv(r.socket, bytes, r.stream.NextReadSize(), 0);
+        if (got < 0) {
+            if (api.WSAGetLastError() != WSAEWOULDBLOCK)
+                Fail(r, kIdsReadFailed, MB_OK | MB_ICONSTOP);
+            return;
+        }
+        if (got == 0) {
+            // The peer has closed: a stream without its delimiter can no longer end.
+            if (r.stream.Finish() == wire::Receiver::State::Complete)
+                Arrive(r);
+            else
+                Fail(r, kIdsReadFailed, MB_OK | MB_ICONSTOP);
+            return;
+        }
+        r.lastByteAt = Now();
+        switch (r.stream.Append(bytes, static_cast<std::size_t>(got))) {
+            case wire::Receiver::State::Gathering:
+                break;
+            case wire::Receiver::State::Naming:
+                if (r.delimiterAt < 0) r.delimiterAt = r.lastByteAt;
+                break;
+            case wire::Receiver::State::Complete:
+                Arrive(r);
+                return;
+            case wire::Receiver::State::Overflow:
+                Fail(r, kIdsReadFailed, MB_OK | MB_ICONSTOP);
+                return;
+        }
+    }
+}
+
+void NoteReceiver::Arrive(Reception& r) {
+    const std::string text = r.stream.Text();
+    const std::string name = r.stream.Name();
+    const std::uint32_t peer = r.peer;
+    Close(r, true);
+    MakeReceivedNote(text, name, peer);
+}
+
+void NoteReceiver::Fail(Reception& r, UINT stringId, UINT type) {
+    const QString peer = Dotted(r.peer);
+    Close(r, false);
+    Failure(stringId, type, peer);
+}
+
+void NoteReceiver::Close(Reception& r, bool finished) {
+    SocketApi& api = network_.api;
+    const SOCKET s = r.socket;
+    api.WSAAsyncSelect(s, &frame_, 0, 0);
+    if (finished) {
+        char scrap[wire::kReadSize];
+        for (int dropped = 0; dropped < kUnreadDropped;) {
+            const int got = api.recv(s, scrap, sizeof scrap, 0);
+            if (got <= 0) break;
+            dropped += got;
+        }
+    }
+    api.closesocket(s);
+    receptions_.erase(std::find_if(receptions_.begin(), receptions_.end(),
+                                   [s](const auto& open) { return open->socket == s; }));
+    SetAccepting(true);
+}
+
+void NoteReceiver::ScheduleDeadline() {
+    const ReceptionLimits& limits = network_.limits;
+    std::int64_t next = std::numeric_limits<std::int64_t>::max();
+    for (const auto& r : receptions_) {
+        next = std::min({next, r->acceptedAt + limits.totalMs, r->lastByteAt + limits.idleMs});
+        if (r->delimiterAt >= 0) next = std::min(next, r->delimiterAt + limits.nameGraceMs);
+        // A waiting peer gets a place once this one may be pushed out.
+        if (!accepting_) next = std::min(next, r->lastByteAt + limits.pushOutIdleMs);
+    }
+    if (next == std::numeric_limits<std::int64_t>::max()) {
+        deadline_.stop();
+        return;
+    }
+    deadline_.start(static_cast<int>(std::clamp<std::int64_t>(next - Now(), 0, 60000)));
+}
+
+void NoteReceiver::OnDeadline() {
+    const ReceptionLimits& limits = network_.limits;
+    for (SOCKET s : OpenSockets()) {
+        Reception* r = Find(s);
+        if (!r) continue;
+        const std::int64_t now = Now();
+        const bool graceOver = r->delimiterAt >= 0 && now - r->delimiterAt >= limits.nameGraceMs;
+        const bool overdue =
+            now - r->lastByteAt >= limits.idleMs || now - r->acceptedAt >= limits.totalMs;
+        if (!graceOver && !overdue) continue;
+        // What waited while the program was busy counts before any limit.
+        Read(*r, kReadsPerEvent);
+        r = Find(s);
+        if (!r) continue;
+        if (r->delimiterAt >= 0 && Now() - r->delimiterAt >= limits.nameGraceMs) {
+            r->stream.Finish();
+            Arrive(*r);
+        } else if (Now() - r->lastByteAt >= limits.idleMs ||
+                   Now() - r->acceptedAt >= limits.totalMs) {
+            Fail(*r, kIdsReadFailed, MB_OK | MB_ICONSTOP);
+        }
+    }
+    if (!accepting_) MakeRoom();
+    ScheduleDeadline();
+}
+
+void NoteReceiver::MakeReceivedNote(const std::string& text, const std::string& name,
+                                    std::uint32_t peer) {
+    if (CNote* note = frame_.CreateNote(nullptr, -1)) {
+        // Lone CR or LF bytes grow to CR LF: the note keeps as much as fits.
+        if (note->Edit()) InsertText(note->Edit(), FitNoteText(text, CNoteEdit::kMaxBytes), -1);
         SetForegroundWindow(note);
     }
-    buffer.reset();
 
-    const std::string address = DottedAddress(n, n.peerAddress);
-    const std::string sender = n.senderName;
-    std::string label, proposed, known;
-    if (FindNameByAddress(address, &known)) {
-        label = known + "(" + address + ")";
-        proposed = known;
-    } else if (!sender.empty()) {
-        label = sender + "(" + address + ")";
-        proposed = sender;
-    } else {
-        label = address;
-    }
-    const std::uint32_t peer = n.peerAddress;
-    ShowReceiverNotice([this, label, proposed, address, peer] {
+    // The sender is named by the address book, else by the name it sent, shown and
+    // proposed only once its control bytes are gone.
+    const std::string address = Dotted(peer).toStdString();
+    std::string known, proposed;
+    if (frame_.FindNameByAddress(address, &known))
+        proposed = wire::CleanName(known);
+    else
+        proposed = wire::CleanName(name);
+    PostNotice([this, proposed, address, peer] {
         CReceivedNoteDlg notice;
-        notice.noticeText = FormatString1(kIdsReceived, FromCp949(label));
-        if (notice.DoModal() != 1 || !network) return;
+        notice.SetSender(FromCp949(proposed), QString::fromStdString(address));
+        QPointer<NoteReceiver> self(this);
+        if (notice.DoModal() != 1 || !self) return;
         RegisterSender(proposed, address, peer);
     });
 }
 
-void CMainFrame::RegisterSender(const std::string& proposed, const std::string& address,
-                                std::uint32_t peer) {
-    SocketApi& api = network->api;
+void NoteReceiver::RegisterSender(const std::string& proposed, const std::string& address,
+                                  std::uint32_t peer) {
+    SocketApi& api = network_.api;
     std::string host = address;
-    if (api.Complete()) {
-        if (HOSTENT* h = api.gethostbyaddr(reinterpret_cast<const char*>(&peer), 4, NET_AF_INET))
-            if (h->h_name && *h->h_name) host = h->h_name;
+    if (HOSTENT* h = api.gethostbyaddr(reinterpret_cast<const char*>(&peer), 4, NET_AF_INET)) {
+        if (h->h_name && *h->h_name) host = wire::CleanName(h->h_name);
+        if (host.empty()) host = address;
     }
     CRecipientDlg dialog(nullptr, 0);
-    dialog.bookPath = addressFilePath;
+    dialog.bookPath = frame_.addressFilePath;
     dialog.enteredName = CutField(proposed);
     dialog.enteredAddress = CutField(host);
-    if (dialog.DoModal() != 1) return;
+    QPointer<NoteReceiver> self(this);
+    if (dialog.DoModal() != 1 || !self) return;
     const std::string name = dialog.enteredName;
     const std::string entered = dialog.enteredAddress;
     std::string known;
-    if (FindNameByAddress(entered, &known)) {
+    if (frame_.FindNameByAddress(entered, &known)) {
         MessageBoxText(LoadString(kIdsAlreadyRegistered) + "\n" + FromCp949(known) + "(" +
                            FromCp949(entered) + ")",
                        MB_OK | MB_ICONSTOP);
         return;
     }
     CAddressBook book;
-    book.Load(addressFilePath);
+    book.Load(frame_.addressFilePath);
     book.Add(name, entered);
-    book.Save(addressFilePath);
-    ReloadAddressLookup();
+    book.Save(frame_.addressFilePath);
+    frame_.ReloadAddressLookup();
+}
+
+void NoteReceiver::Failure(UINT stringId, UINT type, const QString& arg) {
+    FailureMessage& f = failures_[stringId];
+    f.type = type;
+    f.arg = arg;
+    ++f.count;
+    if (f.shown) return;
+    f.shown = true;
+    PostNotice([this, stringId] { ShowFailure(stringId); });
+}
+
+void NoteReceiver::ShowFailure(UINT stringId) {
+    FailureMessage& f = failures_[stringId];
+    QString text = FormatString1(stringId, f.arg);
+    if (f.count > 1) text += "\n" + FormatString1(IDS_SAME_FAILURE_COUNT, QString::number(f.count));
+    const UINT type = f.type;
+    f.count = 0;
+    QPointer<NoteReceiver> self(this);
+    MessageBoxText(text, type);
+    if (!self) return;
+    // Failures of this kind while the message was open get one message of their own.
+    FailureMessage& after = failures_[stringId];
+    if (after.count > 0)
+        PostNotice([this, stringId] { ShowFailure(stringId); });
+    else
+        after.shown = false;
+}
+
+void NoteReceiver::PostNotice(std::function<void()> show) {
+    QMetaObject::invokeMethod(
+        this, [this, show = std::move(show)]() mutable { ShowNotice(std::move(show)); },
+        Qt::QueuedConnection);
+}
+
+void NoteReceiver::ShowNotice(std::function<void()> show) {
+    // Those already waiting go first.
+    waitingNotices_.push_back(std::move(show));
+    ShowNextWaiting();
+}
+
+void NoteReceiver::ShowNextWaiting() {
+    if (waitingNotices_.empty() || noticeDepth_ >= kMaxNoticeDepth || !frame_.IsWindow()) return;
+    std::function<void()> next = std::move(waitingNotices_.front());
+    waitingNotices_.pop_front();
+    ++noticeDepth_;
+    QPointer<NoteReceiver> self(this);
+    next();
+    // The program may have ended its network while the notice was open.
+    if (!self) return;
+    --noticeDepth_;
+    if (!waitingNotices_.empty())
+        QMetaObject::invokeMethod(
+            this, [this] { ShowNextWaiting(); }, Qt::QueuedConnection);
 }

@@ -17,28 +17,58 @@ std::size_t ChunkSize(std::size_t pos, std::size_t length) {
     return pos + kChunk <= length ? kChunk : length % kChunk;
 }
 
+std::string CleanName(std::string_view name) {
+    // The 50-byte cut may have taken the first byte of a double-byte character alone.
+    std::size_t whole = 0;
+    while (whole < name.size()) {
+        const std::size_t step = static_cast<unsigned char>(name[whole]) >= 0x81 ? 2 : 1;
+        if (whole + step > name.size()) break;
+        whole += step;
+    }
+    std::string clean(name.substr(0, whole));
+    for (char& c : clean) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) c = ' ';
+    }
+    const std::size_t first = clean.find_first_not_of(' ');
+    if (first == std::string::npos) return std::string();
+    return clean.substr(first, clean.find_last_not_of(' ') + 1 - first);
+}
+
 Receiver::State Receiver::Append(const char* bytes, std::size_t count) {
-    if (state_ != State::Gathering) return state_;
+    if (state_ != State::Gathering && state_ != State::Naming) return state_;
     const std::size_t text = ::strnlen(bytes, count);
     const std::size_t room = kMaxStream - buffer_.size();
     const std::size_t before = buffer_.size();
     buffer_.append(bytes, std::min(text, room));
-    // Everything before the new bytes was searched already; a delimiter may reach back
-    // into it by at most its length less one.
-    const std::size_t from = before >= kDelimiter.size() ? before - (kDelimiter.size() - 1) : 0;
-    const std::size_t at = buffer_.find(kDelimiter, from);
-    if (at != std::string::npos) {
+    if (state_ == State::Gathering) {
+        // Everything before the new bytes was searched already; a delimiter may reach
+        // back into it by at most its length less one.
+        const std::size_t from = before >= kDelimiter.size() ? before - (kDelimiter.size() - 1) : 0;
+        const std::size_t at = buffer_.find(kDelimiter, from);
+        if (at == std::string::npos) {
+            if (buffer_.size() >= kMaxStream) state_ = State::Overflow;
+            return state_;
+        }
         text_ = buffer_.substr(0, at);
-        name_ = buffer_.substr(at + kDelimiter.size(), kMaxName);
-        state_ = State::Complete;
-    } else if (buffer_.size() >= kMaxStream) {
-        state_ = State::Overflow;
+        nameStart_ = at + kDelimiter.size();
+        state_ = State::Naming;
     }
+    name_ = buffer_.substr(nameStart_, kMaxName);
+    if (name_.size() >= kMaxName || buffer_.size() >= kMaxStream) state_ = State::Complete;
+    return state_;
+}
+
+Receiver::State Receiver::Finish() {
+    if (state_ == State::Naming) state_ = State::Complete;
     return state_;
 }
 
 int Receiver::NextReadSize() const {
-    return static_cast<int>(std::min<std::size_t>(kReadSize, kMaxStream - buffer_.size()));
+    std::size_t size = std::min<std::size_t>(kReadSize, kMaxStream - buffer_.size());
+    // The name needs no more than its 50 bytes: the rest of the stream stays unread.
+    if (state_ == State::Naming) size = std::min(size, kMaxName - name_.size());
+    return static_cast<int>(size);
 }
 
 Sender::Sender(std::string text, const std::string& userName)

@@ -26,20 +26,29 @@ std::string MakeTrailer(const std::string& userName);
 // one fits, then the rest.
 std::size_t ChunkSize(std::size_t pos, std::size_t length);
 
-// The receiving end of one stream, gathering reads until the delimiter has arrived.
+// A sender's name as it may be shown or proposed: control bytes (below 0x20, and 0x7F)
+// become spaces, spaces at either end go, and so does a double-byte character's first
+// byte left alone at the end. CP949 never uses these bytes inside a double-byte character.
+std::string CleanName(std::string_view name);
+
+// The receiving end of one stream: reads are gathered until the delimiter has arrived,
+// then the name goes on gathering until 50 bytes of it are there or Finish() is called
+// (the peer closed, or the name's grace time passed).
 class Receiver {
 public:
-    enum class State { Gathering, Complete, Overflow };
+    enum class State { Gathering, Naming, Complete, Overflow };
 
     // Appends the bytes of one read up to their first zero byte (at most what still fits
     // below kMaxStream), then looks for the delimiter over everything gathered.
     State Append(const char* bytes, std::size_t count);
+    // No more bytes will come: a stream whose delimiter has arrived is complete.
+    State Finish();
     State state() const { return state_; }
     // How many bytes the next read may ask for.
     int NextReadSize() const;
 
-    // Once complete: the text before the delimiter's first occurrence and at most 50
-    // bytes after it, as far as they had arrived.
+    // Once the delimiter is there: the text before its first occurrence and at most 50
+    // bytes after it.
     const std::string& Text() const { return text_; }
     const std::string& Name() const { return name_; }
     std::size_t Gathered() const { return buffer_.size(); }
@@ -48,6 +57,7 @@ private:
     std::string buffer_;
     std::string text_;
     std::string name_;
+    std::size_t nameStart_ = 0;
     State state_ = State::Gathering;
 };
 

@@ -15,10 +15,12 @@ std::vector<RECT> AnimationRects(const RECT& from, const RECT& to, int steps) {
     std::vector<RECT> rects;
     if (steps <= 0) return rects;
     for (int i = 0; i <= steps; ++i) {
-        rects.push_back(RECT{from.left + i * (to.left - from.left) / steps,
-                             from.top + i * (to.top - from.top) / steps,
-                             from.right - i * (from.right - to.right) / steps,
-                             from.bottom - i * (from.bottom - to.bottom) / steps});
+        // In 64 bits: the two rectangles may lie as far apart as 32 bits reach.
+        const auto toward = [i, steps](std::int64_t a, std::int64_t b) {
+            return static_cast<std::int32_t>(a + i * (b - a) / steps);
+        };
+        rects.push_back(RECT{toward(from.left, to.left), toward(from.top, to.top),
+                             toward(from.right, to.right), toward(from.bottom, to.bottom)});
     }
     return rects;
 }

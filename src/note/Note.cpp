@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTextDocument>
 #include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
@@ -20,7 +21,6 @@
 #include "note/NoteEdit.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalLoop.h"
-#include "platform/Profile.h"
 #include "platform/SystemInfo.h"
 #include "platform/Window.h"
 #include "res/CommandIds.h"
@@ -30,8 +30,6 @@
 namespace {
 constexpr int kMinWidth = 128;
 constexpr int kMinHeight = 60;
-constexpr int kTabWidth = 40;
-constexpr int kTabHeight = 14;
 constexpr int kTitleBottom = 18;  // presses down to this row count as the title area
 constexpr int kHoverStrip = 16;   // rows 0..15 highlight the buttons
 constexpr int kCorner = 7;
@@ -70,15 +68,21 @@ void CNote::CreateNoteWindow() {
     setAttribute(Qt::WA_NoSystemBackground);
     // Untitled, X would show the application's name, as message boxes are captioned.
     setWindowTitle(QStringLiteral("쪽지"));
+    // A stored note may be of any size: its window is at most the whole desktop, and the
+    // note keeps what its window has.
+    if (const QSize desktop = VirtualScreenSize(); !desktop.isEmpty())
+        noteRect = LimitSize(noteRect, desktop);
     ApplyResizeFloor();
     setGeometry(ToQRect(noteRect));
     setMouseTracking(true);
     SetSkipTaskbar(this, true);  // no task-bar entry, on every workspace
 
-    workFolder = GetProfileString("ZEL Path", "WORK", QString(), 260);
-    if (workFolder.isEmpty()) workFolder = QDir::currentPath();
+    // Where the note's file choosers start: the profile's work folder when it names one,
+    // else the home folder, as the main frame found it.
+    workFolder = mainFrame ? mainFrame->workFolder : QDir::currentPath();
 
     edit = new CNoteEdit(this);
+    connect(edit->document(), &QTextDocument::contentsChanged, this, [this] { TellChanged(); });
     PlaceEdit();
     ApplyFont();
     ApplyColors();
@@ -100,10 +104,16 @@ void CNote::PlaceEdit() {
 
 void CNote::ApplyFont() {
     if (edit) edit->setFont(ToQFont(logFont));
+    TellChanged();
 }
 
 void CNote::ApplyColors() {
     if (edit) edit->SetColors(FromColorRef(textColor), NoteColor(colorIndex));
+    TellChanged();
+}
+
+void CNote::TellChanged() {
+    if (mainFrame && !destroyed_) mainFrame->NoteChanged();
 }
 
 void CNote::SetColorIndex(int index) {
@@ -115,8 +125,8 @@ void CNote::SetColorIndex(int index) {
 void CNote::Reveal(bool animate, bool focus) {
     if (animate) {
         const RECT client = noteRect.Width() > 0 ? WindowRect() : noteRect;
-        const int cx = (client.left + client.right) / 2;
-        const int cy = (client.top + client.bottom) / 2;
+        const int cx = Midpoint(client.left, client.right);
+        const int cy = Midpoint(client.top, client.bottom);
         AnimateRect(RECT{cx, cy, cx, cy}, client, 10, 5);
     }
     if (focus && edit) edit->setFocus();
@@ -124,8 +134,8 @@ void CNote::Reveal(bool animate, bool focus) {
 
 void CNote::AnimateClose() {
     const RECT client = WindowRect();
-    const int cx = (client.left + client.right) / 2;
-    const int cy = (client.top + client.bottom) / 2;
+    const int cx = Midpoint(client.left, client.right);
+    const int cy = Midpoint(client.top, client.bottom);
     AnimateRect(client, RECT{cx, cy, cx, cy}, 10, 5);
 }
 
@@ -156,8 +166,9 @@ void CNote::Fold() {
     hotButton = ButtonNone;
     hotLook_ = ButtonLook::None;
     setMinimumSize(0, 0);  // the tab is below the floor of interactive resizing
-    setGeometry(QRect(geometry().topLeft(), QSize(kTabWidth, kTabHeight)));
+    setGeometry(QRect(geometry().topLeft(), QSize(kFoldedWidth, kFoldedHeight)));
     update();
+    TellChanged();
 }
 
 void CNote::Unfold() {
@@ -171,21 +182,24 @@ void CNote::Unfold() {
     PlaceEdit();
     update();
     Reveal(false, true);
+    TellChanged();
 }
 
 bool CNote::Discard() {
     if (destroyed_) return false;
     QPointer<CNote> self(this);
+    // This note may end while its question is open: only locals are used after it.
+    CMainFrame* frame = mainFrame;
     const bool hasText = edit && !edit->document()->isEmpty();
-    const int skip = mainFrame ? mainFrame->settings.skipAlarmDiscardConfirm : 0;
+    const int skip = frame ? frame->settings.skipAlarmDiscardConfirm : 0;
     if (const unsigned question = DiscardQuestion(hasText, alarmState, skip)) {
         // While the question is up the notes take no input and act on no system command.
-        const int wasOpen = mainFrame ? mainFrame->noteDialogOpen : 0;
+        const int wasOpen = frame ? frame->noteDialogOpen : 0;
         QList<QPointer<CNote>> disabled;
-        if (mainFrame) {
-            for (CNote* note : mainFrame->allNotes) disabled.append(note);
-            mainFrame->noteDialogOpen = 1;
-            mainFrame->EnableNotes(false);
+        if (frame) {
+            for (CNote* note : frame->allNotes) disabled.append(note);
+            frame->noteDialogOpen = 1;
+            frame->EnableNotes(false);
         }
         int answer = IDNO;
         {
@@ -194,7 +208,7 @@ bool CNote::Discard() {
         }
         for (const QPointer<CNote>& note : disabled)
             if (note) note->EnableNote(true);
-        if (mainFrame) mainFrame->noteDialogOpen = wasOpen;
+        if (frame) frame->noteDialogOpen = wasOpen;
         if (!self || destroyed_ || answer != IDYES) return false;
     }
     if (alarmState != AlarmNone) ClearAlarm();
@@ -247,19 +261,21 @@ void CNote::paintEvent(QPaintEvent*) {
 void CNote::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     if (folded) return;
+    const RECT was = noteRect;
     noteRect = WindowRect();
     PlaceEdit();
     repaint();
+    if (noteRect != was) TellChanged();
 }
 
 void CNote::moveEvent(QMoveEvent* e) {
     QWidget::moveEvent(e);
-    const int w = noteRect.Width();
-    const int h = noteRect.Height();
+    const RECT was = noteRect;
     // The window's own place: x() and y() would be those of a frame the window manager
     // reports around it (Weston's shadow).
     const QPoint at = geometry().topLeft();
-    noteRect = RECT{at.x(), at.y(), at.x() + w, at.y() + h};
+    noteRect = RectAt(at.x(), at.y(), noteRect.Width(), noteRect.Height());
+    if (noteRect != was) TellChanged();
 }
 
 bool CNote::event(QEvent* e) {

@@ -42,6 +42,8 @@ public:
     void BlinkRing();
 
     // Folding to the 40 x 14 tab and back; noteRect keeps the unfolded size.
+    static constexpr int kFoldedWidth = 40;
+    static constexpr int kFoldedHeight = 14;
     void Fold();
     void Unfold();
     bool IsFolded() const { return folded != 0; }
@@ -160,6 +162,8 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
 
 private:
+    // Tells the main frame that something the state file keeps has changed.
+    void TellChanged();
     void PlaceEdit();
     void ApplyResizeFloor();
     void ApplyFont();

@@ -260,8 +260,7 @@ bool InsertText(CNoteEdit* edit, const std::string& text, int position) {
         // Never between the two bytes of one character.
         std::size_t at = 0;
         while (at < static_cast<std::size_t>(position)) {
-            const auto lead = static_cast<unsigned char>(old[at]);
-            const std::size_t step = lead >= 0x81 && lead <= 0xFE && at + 1 < old.size() ? 2 : 1;
+            const std::size_t step = Cp949CharLength(old, at);
             if (at + step > static_cast<std::size_t>(position)) break;
             at += step;
         }

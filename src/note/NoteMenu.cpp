@@ -13,6 +13,8 @@
 #include "note/ColorMenu.h"
 #include "note/Note.h"
 #include "note/NoteEdit.h"
+#include "note/Print.h"
+#include "note/TextFile.h"
 #include "platform/Cp949.h"
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"
@@ -99,6 +101,12 @@ void CNote::MapNoteCommands() {
     MapCommand(ID_FOLD, [this] { Fold(); });
     MapCommand(
         ID_NETWORK_SEND, [this] { OnNetworkSend(); }, enabled(ID_NETWORK_SEND));
+    MapCommand(ID_LOAD_TEXT, [this] { OnLoadText(this); });
+    MapCommand(ID_SAVE_TEXT, [this] { OnSaveText(this); });
+    MapCommand(ID_PRINT, [this] { PrintNote(this); });
+    MapCommand(ID_PRINTER_SETUP, [this] {
+        if (mainFrame) mainFrame->OnPrinterSetup();
+    });
     MapCommand(ID_NOTE_NEW_FROM_BUTTON, [this] {
         if (mainFrame) mainFrame->CreateNote(nullptr, -1);
     });

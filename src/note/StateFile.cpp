@@ -3,15 +3,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <ctime>
 
+#include "app/DesktopAutosave.h"
 #include "app/MainFrame.h"
+#include "app/NotesOnScreen.h"
 #include "note/Note.h"
 #include "note/NoteEdit.h"
+#include "note/StateHistory.h"
 #include "platform/Bytes.h"
 #include "platform/Cp949.h"
 #include "platform/MessageBox.h"
 #include "platform/SafeSave.h"
 #include "platform/SystemInfo.h"
+#include "res/Strings.h"
 
 namespace {
 constexpr UINT IDS_STATE_FILE_SHORT = 57360;
@@ -95,6 +100,7 @@ StateFileContents ParseStateFile(std::string_view bytes) {
         return result;
     }
     result.notes.reserve(std::min<std::size_t>(count, r.Remaining() / kNoteRecordFixedSize));
+    bool cutShort = false;
     for (unsigned i = 0; i < count; ++i) {
         NoteRecord note;
         std::uint16_t sizeCheck = 0;
@@ -116,8 +122,10 @@ StateFileContents ParseStateFile(std::string_view bytes) {
             return result;
         }
         note.text = std::string(r.UpTo(length));
+        if (note.text.size() < length) cutShort = true;
         result.notes.push_back(std::move(note));
     }
+    result.readWhole = !cutShort && r.Remaining() == 0;
     return result;
 }
 
@@ -125,19 +133,15 @@ StateFileContents ParseStateFile(std::string_view bytes) {
 
 namespace {
 
-// Puts a stored text into a note. Lone CR or LF bytes come back as CR LF, so a full
+// Puts a stored text into a new note. Lone CR or LF bytes come back as CR LF, so a full
 // stored text may grow past what a note holds: then it keeps as much as fits.
-void PutStoredText(CNoteEdit* edit, std::string text) {
-    while (!InsertText(edit, text, -1) && !text.empty()) {
-        const std::size_t shown = Cp949Length(FromCp949(text, true));
-        const std::size_t over = shown > CNoteEdit::kMaxBytes ? shown - CNoteEdit::kMaxBytes : 1;
-        text = CutCp949(text, text.size() > over ? text.size() - over : 0);
-    }
+void PutStoredText(CNoteEdit* edit, const std::string& text) {
+    InsertText(edit, FitNoteText(text, CNoteEdit::kMaxBytes), -1);
 }
 
 }  // namespace
 
-BOOL CMainFrame::WriteStateFile(const QString& path) {
+std::string CMainFrame::StateFileBytes() const {
     std::vector<NoteRecord> records;
     records.reserve(static_cast<std::size_t>(allNotes.size()));
     for (const CNote* note : allNotes) {
@@ -154,18 +158,47 @@ BOOL CMainFrame::WriteStateFile(const QString& path) {
     }
     // The main window is an invisible point in the middle of the screen.
     const QSize screen = PrimaryScreenSize();
-    const std::string bytes = SerializeStateFile(screen.width() / 2, screen.height() / 2, records);
-    if (!SafeSave(path, bytes)) {
+    return SerializeStateFile(screen.width() / 2, screen.height() / 2, records);
+}
+
+bool CMainFrame::StoreStateFile(const QString& path) {
+    if (!SafeSave(path, StateFileBytes())) return false;
+    if (path == stateFilePath && autosave) autosave->Saved();
+    return true;
+}
+
+BOOL CMainFrame::WriteStateFile(const QString& path) {
+    if (!StoreStateFile(path)) {
         AfxMessageBox(IDS_STATE_NOT_SAVED, MB_OK | MB_ICONSTOP);
         return FALSE;
     }
     return TRUE;
 }
 
+void CMainFrame::NoteChanged() {
+    if (autosave) autosave->Changed();
+}
+
+void CMainFrame::KeepEarlierDesktop() {
+    // The desktop as it is now, whether saved yet or not; the state file stays as it is.
+    if (!allNotes.isEmpty()) RotateStateRing(stateFilePath, StateFileBytes(), std::time(nullptr));
+}
+
 void CMainFrame::ReadStateFile(const QString& path) {
+    // The desktop's own file is kept before anything is saved over what could not be read.
+    const bool desktop = path == stateFilePath;
+    auto notice = [&](const QByteArray& bytes) {
+        if (!desktop) return QString();
+        const QString copy = KeepDamagedCopy(
+            path, std::string_view(bytes.constData(), bytes.size()), std::time(nullptr));
+        return copy.isEmpty() ? QString() : u' ' + DamagedCopyNotice(copy);
+    };
     const QFileInfo info(path);
     if (info.exists() && info.isFile() && info.size() < qint64(kStateHeaderSize)) {
-        AfxMessageBox(IDS_STATE_FILE_SHORT, MB_OK | MB_ICONSTOP, path);
+        QFile file(path);
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        MessageBoxText(FormatString1(IDS_STATE_FILE_SHORT, path) + notice(bytes),
+                       MB_OK | MB_ICONSTOP);
         return;
     }
     QFile file(path);
@@ -176,12 +209,16 @@ void CMainFrame::ReadStateFile(const QString& path) {
         ParseStateFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (contents.status == StateFileContents::TooShort) {
         // Shortened since it was looked at.
-        AfxMessageBox(IDS_STATE_FILE_SHORT, MB_OK | MB_ICONSTOP, path);
+        MessageBoxText(FormatString1(IDS_STATE_FILE_SHORT, path) + notice(bytes),
+                       MB_OK | MB_ICONSTOP);
         return;
     }
+    const std::vector<QRect> screens = ScreenAreas();
     for (const NoteRecord& r : contents.notes) {
         auto* note = new CNote(this, noteBitmaps);
-        note->noteRect = r.rect;
+        // A note from a screen that is gone comes onto one that is there.
+        note->noteRect = PlaceStoredNote(r.rect, r.folded != 0, screens);
+        if (note->noteRect != r.rect) NoteChanged();  // the new place is saved
         note->colorIndex = r.colorIndex;
         note->textColor = r.textColor;
         note->alarmTime = r.alarmTime;
@@ -200,6 +237,14 @@ void CMainFrame::ReadStateFile(const QString& path) {
         }
         allNotes.append(note);
     }
+    if (contents.readWhole) {
+        // A good desktop at start-up joins the ring of earlier states.
+        if (desktop && !contents.notes.empty())
+            RotateStateRing(path, std::string_view(bytes.constData(), bytes.size()),
+                            std::time(nullptr));
+        return;
+    }
+    const QString kept = notice(bytes);
     if (contents.status == StateFileContents::Damaged)
-        AfxMessageBox(IDS_STATE_DAMAGED, MB_OK | MB_ICONSTOP);
+        MessageBoxText(LoadString(IDS_STATE_DAMAGED) + kept, MB_OK | MB_ICONSTOP);
 }

@@ -55,6 +55,9 @@ struct StateFileContents {
     };
     Status status = Complete;
     std::vector<NoteRecord> notes;  // the notes read before the file stopped
+    // Complete, with no text cut short by the file's end and no bytes after the last
+    // record: saving over the file loses nothing of it.
+    bool readWhole = false;
 };
 
 // Reads the file's bytes and never past their end. A text cut short by the end of the

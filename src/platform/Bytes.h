@@ -5,18 +5,18 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Cp949.h"
 #include "platform/LogFont.h"
 
 // text cut to at most maxBytes bytes without splitting a two-byte CP949 character.
 inline std::string CutCp949(std::string_view text, std::size_t maxBytes) {
     std::size_t length = 0;
     while (length < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[length]);
-        const std::size_t step = (byte >= 0x81 && byte <= 0xFE) ? 2 : 1;
+        const std::size_t step = Cp949CharLength(text, length);
         if (length + step > maxBytes) break;
         length += step;
     }
-    return std::string(text.substr(0, length < text.size() ? length : text.size()));
+    return std::string(text.substr(0, length));
 }
 
 // Little-endian fields of the program's binary files, without padding.

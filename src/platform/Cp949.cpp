@@ -1,57 +1,52 @@
 #include "platform/Cp949.h"
 
-#include <iconv.h>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QtGlobal>
 
-#include <bit>
-#include <cerrno>
+#include <algorithm>
 #include <vector>
 
 namespace {
 
-constexpr const char* kUtf32 = std::endian::native == std::endian::little ? "UTF-32LE" : "UTF-32BE";
-constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+constexpr char kCodec[] = "windows-949";
 
-// One descriptor per direction and thread, opened on first use: opening one per call
-// would cost more than converting a whole note.
-class Converter {
-public:
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-    ~Converter() {
-        if (Ok()) iconv_close(cd_);
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-    bool Ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-    iconv_t Get() const { return cd_; }
-
-private:
-    iconv_t cd_;
-};
-
-iconv_t Encoder() {
-    thread_local Converter c("CP949", kUtf32);
-    return c.Ok() ? c.Get() : nullptr;
+bool IsLead(unsigned char b) {
+    return b >= 0x81 && b <= 0xFE;
 }
 
-iconv_t Decoder() {
-    thread_local Converter c(kUtf16, "CP949");
-    return c.Ok() ? c.Get() : nullptr;
+bool IsTrail(unsigned char b) {
+    return (b >= 0x41 && b <= 0x5A) || (b >= 0x61 && b <= 0x7A) || (b >= 0x81 && b <= 0xFE);
 }
 
-bool IsBreak(char32_t c) {
+// One converter per direction and thread, made on first use. Without the code page the
+// program would turn every Korean note into "?" and save that: better not to run at all.
+QStringEncoder& Encoder() {
+    thread_local QStringEncoder encoder(kCodec, QStringConverter::Flag::Stateless);
+    if (!encoder.isValid()) qFatal("The text codec \"%s\" is missing (Qt without ICU?)", kCodec);
+    return encoder;
+}
+
+QStringDecoder& Decoder() {
+    thread_local QStringDecoder decoder(kCodec, QStringConverter::Flag::Stateless);
+    if (!decoder.isValid()) qFatal("The text codec \"%s\" is missing (Qt without ICU?)", kCodec);
+    return decoder;
+}
+
+bool IsBreak(char16_t c) {
     return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029;
 }
 
-// Code points of text; a lone surrogate stays as its own value, which no encoder accepts.
-std::vector<char32_t> CodePoints(const QString& text) {
+// The code points of text, a surrogate pair as one; a lone surrogate stays as it is.
+std::vector<char32_t> CodePoints(QStringView text) {
     std::vector<char32_t> out;
-    out.reserve(text.size());
+    out.reserve(static_cast<std::size_t>(text.size()));
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text.at(i).unicode();
+        const char16_t c = text[i].unicode();
         if (QChar::isHighSurrogate(c) && i + 1 < n &&
-            QChar::isLowSurrogate(text.at(i + 1).unicode())) {
-            out.push_back(QChar::surrogateToUcs4(c, text.at(i + 1).unicode()));
+            QChar::isLowSurrogate(text[i + 1].unicode())) {
+            out.push_back(QChar::surrogateToUcs4(c, text[i + 1].unicode()));
             ++i;
         } else {
             out.push_back(c);
@@ -60,105 +55,127 @@ std::vector<char32_t> CodePoints(const QString& text) {
     return out;
 }
 
-// Encodes cps into out. Every code point the code page cannot carry is written as "?"
-// and its index handed to onBad.
-template <typename OnBad>
-void Encode(const std::vector<char32_t>& cps, std::string& out, OnBad onBad) {
-    iconv_t cd = Encoder();
-    if (!cd) {
-        // No CP949 in this C library: keep what ASCII can say.
-        for (std::size_t i = 0; i < cps.size(); ++i) {
-            if (cps[i] < 0x80) {
-                out.push_back(static_cast<char>(cps[i]));
-            } else {
-                out.push_back('?');
-                onBad(i);
-            }
+// Encodes text; a character the code page cannot carry becomes "?" and, when bad is
+// given, is marked there (one flag per code point).
+//
+// ICU substitutes "?" for most such characters but drops "default ignorable" ones (joiners,
+// variation selectors, U+FEFF) without a trace. Every character it keeps decodes back to
+// exactly one UTF-16 unit (the whole table lies in the BMP and has no one-way entries), so
+// decoding the result shows which characters came through: when nothing was dropped,
+// the two line up one to one; otherwise each character is encoded on its own.
+std::string Encode(QStringView text, std::vector<bool>* bad) {
+    const QByteArray encoded = Encoder().encode(text);
+    const QString back = Decoder().decode(encoded);
+    if (back == text) {
+        if (bad) bad->assign(CodePoints(text).size(), false);
+        return encoded.toStdString();
+    }
+    const std::vector<char32_t> cps = CodePoints(text);
+    if (bad) bad->assign(cps.size(), false);
+    if (static_cast<std::size_t>(back.size()) == cps.size()) {
+        std::string out = encoded.toStdString();
+        if (bad) {
+            for (std::size_t i = 0; i < cps.size(); ++i)
+                (*bad)[i] = cps[i] != back[static_cast<qsizetype>(i)].unicode();
         }
+        return out;
+    }
+    std::string out;
+    out.reserve(static_cast<std::size_t>(encoded.size()) + cps.size());
+    for (std::size_t i = 0; i < cps.size(); ++i) {
+        const char32_t c = cps[i];
+        const QString one = QString::fromUcs4(&c, 1);
+        const QByteArray bytes = c >= 0xD800 && c <= 0xDFFF ? QByteArray() : Encoder().encode(one);
+        if (!bytes.isEmpty() && Decoder().decode(bytes) == one) {
+            out.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        } else {
+            out.push_back('?');
+            if (bad) (*bad)[i] = true;
+        }
+    }
+    return out;
+}
+
+// Appends the decoding of bytes that hold no lead byte without its trail byte: every
+// character of them decodes to one UTF-16 unit, U+FFFD for a pair the table lacks.
+void DecodeWhole(std::string_view bytes, QString& out) {
+    if (bytes.empty()) return;
+    const QString decoded =
+        Decoder().decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    std::size_t characters = 0;
+    for (std::size_t pos = 0; pos < bytes.size(); pos += Cp949CharLength(bytes, pos)) ++characters;
+    const bool lined = static_cast<std::size_t>(decoded.size()) == characters;
+    if (lined && !decoded.contains(QChar::ReplacementCharacter)) {
+        out.append(decoded);
         return;
     }
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    const std::size_t start = out.size();
-    out.resize(start + cps.size() * 2 + 16);
-    char* in = reinterpret_cast<char*>(const_cast<char32_t*>(cps.data()));
-    std::size_t inLeft = cps.size() * sizeof(char32_t);
-    std::size_t used = start;
-    while (inLeft > 0) {
-        char* dst = out.data() + used;
-        std::size_t dstLeft = out.size() - used;
-        const std::size_t r = iconv(cd, &in, &inLeft, &dst, &dstLeft);
-        used = dst - out.data();
-        if (r != static_cast<std::size_t>(-1)) break;
-        if (errno == E2BIG) {
-            out.resize(out.size() + inLeft / 2 + 16);
+    qsizetype k = 0;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const std::size_t length = Cp949CharLength(bytes, pos);
+        QChar c = QChar::ReplacementCharacter;
+        if (lined) {
+            c = decoded[k++];
         } else {
-            // EILSEQ: this code point has no CP949 form (or is a lone surrogate).
-            if (used + 1 > out.size()) out.resize(out.size() + inLeft / 2 + 16);
-            out[used++] = '?';
-            onBad(cps.size() - inLeft / sizeof(char32_t));
-            in += sizeof(char32_t);
-            inLeft -= sizeof(char32_t);
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            // Not lined up (never seen): this character on its own.
+            const QString one =
+                Decoder().decode(QByteArrayView(bytes.data() + pos, qsizetype(length)));
+            if (one.size() == 1) c = one[0];
         }
+        if (c == QChar::ReplacementCharacter)
+            out.append(QString(static_cast<qsizetype>(length), u'?'));
+        else
+            out.append(c);
+        pos += length;
     }
-    out.resize(used);
 }
 
 }  // namespace
 
+std::size_t Cp949CharLength(std::string_view bytes, std::size_t pos) {
+    return pos + 1 < bytes.size() && IsLead(static_cast<unsigned char>(bytes[pos])) &&
+                   IsTrail(static_cast<unsigned char>(bytes[pos + 1]))
+               ? 2
+               : 1;
+}
+
 std::string ToCp949(const QString& text, bool crlf) {
-    std::vector<char32_t> cps = CodePoints(text);
-    std::vector<char32_t> norm;
-    norm.reserve(cps.size() + cps.size() / 16);
-    for (std::size_t i = 0; i < cps.size(); ++i) {
-        const char32_t c = cps[i];
+    bool hasBreak = false;
+    for (const QChar c : text) hasBreak = hasBreak || IsBreak(c.unicode());
+    if (!hasBreak) return Encode(text, nullptr);
+    QString norm;
+    norm.reserve(text.size() + text.size() / 16);
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
         if (!IsBreak(c)) {
-            norm.push_back(c);
+            norm.append(QChar(c));
         } else if (crlf) {
-            norm.push_back('\r');
-            norm.push_back('\n');
-            if (c == '\r' && i + 1 < cps.size() && cps[i + 1] == '\n') ++i;
+            norm.append(u"\r\n");
+            if (c == '\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
         } else {
-            norm.push_back(c == 0x2028 || c == 0x2029 ? U'\n' : c);
+            norm.append(c == 0x2028 || c == 0x2029 ? QChar(u'\n') : QChar(c));
         }
     }
-    std::string out;
-    Encode(norm, out, [](std::size_t) {});
-    return out;
+    return Encode(norm, nullptr);
 }
 
 QString FromCp949(std::string_view bytes, bool lineBreaks) {
     QString decoded;
-    iconv_t cd = Decoder();
-    if (!cd) {
-        decoded.reserve(bytes.size());
-        for (char b : bytes) decoded.append(static_cast<unsigned char>(b) < 0x80 ? QChar(b) : u'?');
-    } else {
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        std::vector<char16_t> buf(bytes.size() + 16);
-        char* in = const_cast<char*>(bytes.data());
-        std::size_t inLeft = bytes.size();
-        std::size_t used = 0;
-        while (inLeft > 0) {
-            char* dst = reinterpret_cast<char*>(buf.data() + used);
-            std::size_t dstLeft = (buf.size() - used) * sizeof(char16_t);
-            const std::size_t r = iconv(cd, &in, &inLeft, &dst, &dstLeft);
-            used = reinterpret_cast<char16_t*>(dst) - buf.data();
-            if (r != static_cast<std::size_t>(-1)) break;
-            if (errno == E2BIG) {
-                buf.resize(buf.size() + inLeft + 16);
-                continue;
-            }
-            if (used + 1 > buf.size()) buf.resize(buf.size() + inLeft + 16);
-            buf[used++] = u'?';
-            if (errno == EINVAL) break;  // a lead byte cut off at the end
-            ++in;                        // EILSEQ: one bad byte, start again after it
-            --inLeft;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    decoded.reserve(static_cast<qsizetype>(bytes.size()));
+    // A lead byte without its trail byte is one "?"; the byte after it starts afresh.
+    std::size_t whole = 0;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const std::size_t length = Cp949CharLength(bytes, pos);
+        if (length == 1 && IsLead(static_cast<unsigned char>(bytes[pos]))) {
+            DecodeWhole(bytes.substr(whole, pos - whole), decoded);
+            decoded.append(u'?');
+            whole = pos + 1;
         }
-        decoded = QString(reinterpret_cast<const QChar*>(buf.data()), static_cast<qsizetype>(used));
+        pos += length;
     }
-    if (!lineBreaks || (!decoded.contains(u'\r'))) return decoded;
+    DecodeWhole(bytes.substr(whole), decoded);
+
+    if (!lineBreaks || !decoded.contains(u'\r')) return decoded;
     // No trail byte of CP949 is CR or LF, so breaks can be mended after decoding.
     QString out;
     out.reserve(decoded.size());
@@ -176,35 +193,50 @@ QString FromCp949(std::string_view bytes, bool lineBreaks) {
 }
 
 QString RestrictToCp949(const QString& text) {
-    std::vector<char32_t> cps = CodePoints(text);
-    std::vector<char32_t> probe = cps;
-    for (char32_t& c : probe) {
-        if (IsBreak(c)) c = '\n';  // line breaks stay; they are stored as CR LF
+    QString probe = text;
+    for (QChar& c : probe) {
+        if (IsBreak(c.unicode())) c = u'\n';  // line breaks stay; they are stored as CR LF
     }
-    std::vector<std::size_t> bad;
-    std::string scratch;
-    Encode(probe, scratch, [&bad](std::size_t i) { bad.push_back(i); });
-    if (bad.empty()) return text;
+    std::vector<bool> bad;
+    Encode(probe, &bad);
+    if (std::find(bad.begin(), bad.end(), true) == bad.end()) return text;
     QString out;
     out.reserve(text.size());
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < cps.size(); ++i) {
-        if (next < bad.size() && bad[next] == i) {
+    std::size_t i = 0;
+    const qsizetype n = text.size();
+    for (qsizetype at = 0; at < n; ++at, ++i) {
+        const bool pair = text[at].isHighSurrogate() && at + 1 < n && text[at + 1].isLowSurrogate();
+        if (bad[i]) {
             out.append(u'?');
-            ++next;
         } else {
-            const char32_t c = cps[i];
-            if (c > 0xFFFF) {
-                out.append(QChar(QChar::highSurrogate(c)));
-                out.append(QChar(QChar::lowSurrogate(c)));
-            } else {
-                out.append(QChar(static_cast<char16_t>(c)));
-            }
+            out.append(text[at]);
+            if (pair) out.append(text[at + 1]);
         }
+        if (pair) ++at;
     }
     return out;
 }
 
 std::size_t Cp949Length(const QString& text) {
     return ToCp949(text, true).size();
+}
+
+std::string FitNoteText(std::string_view bytes, std::size_t maxBytes) {
+    bytes = bytes.substr(0, bytes.find('\0'));
+    std::string out;
+    out.reserve(std::min(maxBytes, bytes.size() + bytes.size() / 8));
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const char b = bytes[pos];
+        if (b == '\r' || b == '\n') {
+            if (out.size() + 2 > maxBytes) break;
+            out += "\r\n";
+            pos += b == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n' ? 2 : 1;
+            continue;
+        }
+        const std::size_t length = Cp949CharLength(bytes, pos);
+        if (out.size() + length > maxBytes) break;
+        out.append(bytes.substr(pos, length));
+        pos += length;
+    }
+    return out;
 }

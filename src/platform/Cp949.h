@@ -5,19 +5,34 @@
 #include <string_view>
 
 // Code page 949 at the boundary between the program's files and wire (CP949 bytes,
-// CR LF line breaks) and Qt's Unicode strings.
+// CR LF line breaks) and Qt's Unicode strings, with the Windows table (ICU's
+// "windows-949": the unified Hangul extension, 0x80, and the user-defined rows C9 and FE
+// as private-use characters, so every byte the table knows survives a round trip).
 
 // Encodes text as CP949. A character that CP949 cannot carry becomes "?".
 // Line breaks (LF, CR LF, a lone CR, U+2029, U+2028) become CR LF when crlf is true;
 // otherwise CR and LF pass unchanged and U+2029 / U+2028 become LF. A surrogate pair
 // is one character (one "?").
 std::string ToCp949(const QString& text, bool crlf = false);
-// Decodes CP949 bytes. Each invalid byte, and a lead byte cut off at the end, gives "?".
-// CR LF, a lone CR and a lone LF each give one "\n" when lineBreaks is true; otherwise
-// CR and LF pass through unchanged.
+// Decodes CP949 bytes. Each byte that does not decode gives "?": a lead byte without
+// its trail byte (also at the end) and both bytes of a pair the table does not know, so
+// the text keeps its length in bytes. CR LF, a lone CR and a lone LF each give one "\n"
+// when lineBreaks is true; otherwise CR and LF pass through unchanged.
 QString FromCp949(std::string_view bytes, bool lineBreaks = false);
 // Replaces every character that CP949 cannot carry with "?" (what a note may hold).
 // Line breaks, U+2029 and U+2028 included, are kept as they are.
 QString RestrictToCp949(const QString& text);
 // Byte length of text in CP949 with CR LF line breaks.
 std::size_t Cp949Length(const QString& text);
+
+// Bytes of the character that starts at bytes[pos]: 2 for a lead byte (0x81 to 0xFE)
+// followed by a trail byte (0x41 to 0x5A, 0x61 to 0x7A, 0x81 to 0xFE), else 1. Text is
+// cut only between characters so counted.
+std::size_t Cp949CharLength(std::string_view bytes, std::size_t pos);
+
+// What a note holds of CP949 text that enters it (a stored or received text, a text
+// file, an edited one): the bytes up to the first zero byte, with each lone CR or LF made
+// CR LF, cut to at most maxBytes without splitting a character or a CR LF. Put into a
+// note, the result comes back from it with the same length (bytes that do not decode
+// show as one "?" each).
+std::string FitNoteText(std::string_view bytes, std::size_t maxBytes);

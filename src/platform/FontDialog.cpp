@@ -57,8 +57,8 @@ int PointsToFontHeight(int points, int dpi) {
 
 int FontHeightToPoints(int lfHeight, int dpi) {
     if (lfHeight == 0) return 0;
-    if (lfHeight < 0) return MulDiv(-lfHeight, 72, dpi);
-    // A cell height: the character height is about its ascent share.
+    // The character height as shown (a cell height counts its ascent share), so that
+    // any stored height, INT_MIN included, gives a size the dialog offers.
     LogFont probe;
     probe.lfHeight = lfHeight;
     const int pixels = ToQFont(probe).pixelSize();

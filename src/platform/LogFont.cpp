@@ -22,9 +22,8 @@ void LogFont::SetFaceBytes(const std::string& cp949) {
     const std::size_t limit = lfFaceName.size() - 1;
     std::size_t length = 0;
     while (length < cp949.size() && cp949[length] != '\0') {
-        const auto byte = static_cast<unsigned char>(cp949[length]);
-        const std::size_t step = (byte >= 0x81 && byte <= 0xFE) ? 2 : 1;
-        if (length + step > limit || length + step > cp949.size()) break;
+        const std::size_t step = Cp949CharLength(cp949, length);
+        if (length + step > limit) break;
         length += step;
     }
     // Like a string copy: the bytes after the zero stay as they were.
@@ -95,8 +94,10 @@ QFont ToQFont(const LogFont& font) {
     f.setItalic(font.lfItalic != 0);
     f.setUnderline(font.lfUnderline != 0);
     f.setStrikeOut(font.lfStrikeOut != 0);
+    // Worked out in double: any stored height is legal in the file, INT_MIN included.
+    double pixels = 0;
     if (font.lfHeight < 0) {
-        f.setPixelSize(std::max(1, -font.lfHeight));
+        pixels = -static_cast<double>(font.lfHeight);
     } else if (font.lfHeight > 0) {
         // A positive height is the cell (ascent + descent): scale the em size to it.
         QFont probe(f);
@@ -104,9 +105,10 @@ QFont ToQFont(const LogFont& font) {
         probe.setPixelSize(kProbe);
         const QFontMetricsF m(probe);
         const double cell = m.ascent() + m.descent();
-        const int pixels =
-            cell > 0 ? static_cast<int>(std::lround(font.lfHeight * kProbe / cell)) : font.lfHeight;
-        f.setPixelSize(std::max(1, pixels));
+        pixels = cell > 0 ? font.lfHeight * (kProbe / cell) : font.lfHeight;
     }
+    if (pixels > 0)
+        f.setPixelSize(
+            static_cast<int>(std::lround(std::clamp(pixels, 1.0, double(kMaxFontPixels)))));
     return f;
 }

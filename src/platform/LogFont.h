@@ -35,7 +35,10 @@ inline constexpr std::uint8_t HANGUL_CHARSET = 129;
 // The installed family that stands in for a Windows face (굴림, 굴림체, 돋움, 돋움체,
 // 바탕, 바탕체, 궁서, 궁서체 go to installed Korean families); other names are kept.
 QString SubstituteFontFamily(const QString& face);
+// The largest character height a font is shown with: 1638 points, the font dialog's
+// largest size, at 96 dpi. Any height is legal in the files.
+inline constexpr int kMaxFontPixels = 2184;
 // The QFont a LogFont shows as: face (substituted), pixel size from lfHeight
-// (negative: character height; positive: cell height), weight, italic, underline,
-// strike-out.
+// (negative: character height; positive: cell height) within 1 to kMaxFontPixels, weight,
+// italic, underline, strike-out.
 QFont ToQFont(const LogFont& font);

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 #include <vector>
 
 namespace {
@@ -179,6 +180,13 @@ private:
 int RunModal(QDialog* dialog, QWidget* owner) {
     if (!dialog || g_ending) return 2;
 
+    // Out of its Qt parent for the run, whoever made it: nothing but the caller that
+    // holds it may delete it while its loop runs.
+    const QPointer<QWidget> formerParent = dialog->parentWidget();
+    const Qt::WindowFlags flags = dialog->windowFlags();
+    if (!owner) owner = formerParent;
+    if (formerParent) dialog->setParent(nullptr, flags);
+
     Run run;
     run.dialog = dialog;
     run.owner = owner ? owner->window() : nullptr;
@@ -190,7 +198,15 @@ int RunModal(QDialog* dialog, QWidget* owner) {
                      [&watcher](int result) { watcher.Finish(result); });
     QObject::connect(dialog, &QObject::destroyed, &watcher, [&watcher] { watcher.Finish(2); });
 
-    if (run.owner) BlockInput(run.owner, true);
+    if (run.owner) {
+        // Whoever it asked for has gone: the question ends unanswered.
+        QObject::connect(run.owner, &QObject::destroyed, &watcher, [&watcher, &run] {
+            watcher.Finish(2);
+            if (run.dialog) run.dialog->hide();
+        });
+        StayAbove(dialog, run.owner);
+        BlockInput(run.owner, true);
+    }
     Runs().push_back(&run);
 
     dialog->setWindowModality(Qt::NonModal);
@@ -224,7 +240,19 @@ int RunModal(QDialog* dialog, QWidget* owner) {
         if (run.owner->isVisible() && (!active || active == run.dialog))
             run.owner->activateWindow();
     }
+    if (formerParent && run.dialog && !run.dialog->parentWidget())
+        run.dialog->setParent(formerParent, flags);
     return run.result;
+}
+
+void StayAbove(QWidget* window, QWidget* owner) {
+    if (!window || !owner || window == owner) return;
+    QWidget* ownerWindow = owner->window();
+    if (!window->isWindow() || ownerWindow == window) return;
+    window->winId();  // the native window, to carry the link
+    ownerWindow->winId();
+    if (QWindow* handle = window->windowHandle())
+        handle->setTransientParent(ownerWindow->windowHandle());
 }
 
 int ModalLoopDepth() {

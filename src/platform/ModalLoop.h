@@ -8,9 +8,20 @@ class QDialog;
 // taking input; every other window, the tray icon included, keeps working, and timers
 // and sockets go on being served.
 //
+// A modal window is never a Qt child of its owner: a parent deletes its children, and a
+// note or dialog that ends while its question is open would delete the question under
+// its own loop. So the run takes the dialog out of any Qt parent it was given (and
+// gives it back afterwards if that parent still lives); the owner is only the window
+// the dialog stays above, is centred on and blocks. When the owner ends, the run ends
+// with 2 (cancel; a message box answers No or its cancel answer).
+//
 // Returns the dialog's result code (QDialog::done's argument). When the program is
 // ending, every open run ends with 2 (cancel) and new runs return 2 at once.
 int RunModal(QDialog* dialog, QWidget* owner);
+
+// Keeps window above owner's window and centres it there when it is first shown,
+// without making it owner's child (see RunModal).
+void StayAbove(QWidget* window, QWidget* owner);
 
 // Number of modal runs currently waiting.
 int ModalLoopDepth();

@@ -12,6 +12,7 @@
 
 #include "platform/FontDialog.h"
 #include "platform/ModalLoop.h"
+#include "platform/Printer.h"
 #include "res/Strings.h"
 
 namespace {
@@ -78,8 +79,7 @@ constexpr Qt::WindowFlags kDialogWindowFlags = Qt::Dialog | Qt::CustomizeWindowH
 // and which reports the answer by the program's numbers.
 class ProgramMessageBox : public QMessageBox {
 public:
-    ProgramMessageBox(QWidget* owner, const QString& text, UINT type)
-        : QMessageBox(owner), escape_(EscapeAnswer(type)) {
+    ProgramMessageBox(const QString& text, UINT type) : escape_(EscapeAnswer(type)) {
         setWindowFlags(kDialogWindowFlags);
         setWindowTitle(LoadString(IDS_APP_TITLE));
         setIcon(IconFor(type));
@@ -141,15 +141,16 @@ QString FinishChosenPath(const FileChooserRequest& request, const QString& chose
 class QtModalServices : public ModalServices {
 public:
     int MessageBox(QWidget* owner, const QString& text, UINT type) override {
-        ProgramMessageBox box(owner, text, type);
+        // The owner is no Qt parent (see RunModal): it may end while the box is open.
+        ProgramMessageBox box(text, type);
         RunModal(&box, owner);
         if (box.answer() != 0) return box.answer();
-        // Ended without an answer (the program is ending): the safe one.
+        // Ended without an answer (the program or the owner is ending): the safe one.
         return box.escape() != 0 ? box.escape() : IDNO;
     }
 
     bool ChooseFileName(QWidget* owner, const FileChooserRequest& request, QString* path) override {
-        QFileDialog dialog(owner, request.title, request.initialFolder);
+        QFileDialog dialog(nullptr, request.title, request.initialFolder);
         dialog.setWindowFlags(kDialogWindowFlags);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
@@ -176,12 +177,16 @@ public:
 
     bool ChooseFont(QWidget* owner, LogFont* font, std::uint32_t* color) override {
         if (!font || !color) return false;
-        CFontDialog dialog(*font, *color, owner);
+        CFontDialog dialog(*font, *color);
         dialog.setWindowFlags(kDialogWindowFlags);
         if (RunModal(&dialog, owner) != QDialog::Accepted) return false;
         *font = dialog.ChosenFont();
         *color = dialog.ChosenColor();
         return true;
+    }
+
+    bool SetUpPrinter(QWidget* owner, QPrinter* printer) override {
+        return printer && RunPrinterSetupDialog(printer, owner);
     }
 };
 
@@ -260,6 +265,18 @@ bool ModalServices::ChooseFont(QWidget*, LogFont*, std::uint32_t*) {
     return false;
 }
 
+bool ModalServices::SetUpPrinter(QWidget*, QPrinter*) {
+    return false;
+}
+
+bool ScriptedModalServices::SetUpPrinter(QWidget*, QPrinter* printer) {
+    ++printerSetupRequests_;
+    if (!printer || printerSetups_.isEmpty()) return false;
+    const std::function<void(QPrinter*)> choose = printerSetups_.takeFirst();
+    if (choose) choose(printer);
+    return true;
+}
+
 bool ScriptedModalServices::ChooseFont(QWidget*, LogFont* font, std::uint32_t* color) {
     if (!font || !color) return false;
     fontRequests_.append({*font, *color});
@@ -271,6 +288,8 @@ bool ScriptedModalServices::ChooseFont(QWidget*, LogFont* font, std::uint32_t* c
 }
 
 void ScriptedModalServices::Clear() {
+    printerSetups_.clear();
+    printerSetupRequests_ = 0;
     fonts_.clear();
     fontRequests_.clear();
     answers_.clear();

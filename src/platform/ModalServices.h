@@ -2,10 +2,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "platform/LogFont.h"
 #include "platform/Messages.h"
 
+class QPrinter;
 class QWidget;
 
 // Message-box types and answers, numbered as the program's logic expects them.
@@ -50,6 +52,9 @@ public:
     // Runs the font dialog starting from *font and *color (0x00BBGGRR); on OK fills
     // both and returns true. Services that offer no font dialog answer cancel.
     virtual bool ChooseFont(QWidget* owner, LogFont* font, std::uint32_t* color);
+    // Runs the printer set-up (printer, paper, orientation) on printer; on OK the choice
+    // is in printer and the result is true. Services that offer none answer cancel.
+    virtual bool SetUpPrinter(QWidget* owner, QPrinter* printer);
 };
 
 // The services in use: the Qt ones unless a test installed others.
@@ -74,10 +79,16 @@ public:
     void QueueFile(const QString& path) { files_.append(path); }
     // The next font dialog answers OK with these; without one queued it answers cancel.
     void QueueFont(const LogFont& font, std::uint32_t color) { fonts_.append({font, color}); }
+    // The next printer set-up answers OK after choose has set the printer up; without
+    // one queued it answers cancel.
+    void QueuePrinterSetup(std::function<void(QPrinter*)> choose) {
+        printerSetups_.append(std::move(choose));
+    }
 
     int MessageBox(QWidget* owner, const QString& text, UINT type) override;
     bool ChooseFileName(QWidget* owner, const FileChooserRequest& request, QString* path) override;
     bool ChooseFont(QWidget* owner, LogFont* font, std::uint32_t* color) override;
+    bool SetUpPrinter(QWidget* owner, QPrinter* printer) override;
 
     struct FontAnswer {
         LogFont font;
@@ -88,6 +99,8 @@ public:
 
     const QList<Asked>& messages() const { return messages_; }
     const QList<FileChooserRequest>& fileRequests() const { return fileRequests_; }
+    // How many printer set-ups were asked for.
+    int printerSetupRequests() const { return printerSetupRequests_; }
     void Clear();
 
 private:
@@ -97,4 +110,6 @@ private:
     QList<FileChooserRequest> fileRequests_;
     QList<FontAnswer> fonts_;
     QList<FontAnswer> fontRequests_;
+    QList<std::function<void(QPrinter*)>> printerSetups_;
+    int printerSetupRequests_ = 0;
 };

@@ -14,7 +14,10 @@ namespace {
 QStringList ReadLines(const QString& filePath, bool* crlf = nullptr) {
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly)) return {};
-    const QString text = QString::fromUtf8(file.readAll());
+    QString text = QString::fromUtf8(file.readAll());
+    // The decoder drops one byte-order mark; one more would hide the first line's section
+    // until a rewrite dropped it too, and the file would change its meaning.
+    while (text.startsWith(QChar::ByteOrderMark)) text.remove(0, 1);
     QStringList lines = text.split(u'\n');
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     bool sawCr = false;

@@ -17,6 +17,9 @@ QString GetPrivateProfileString(const QString& section, const QString& key,
 bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
                                const QString& filePath);
 
+// A buffer size that takes any value whole, for paths (which have no length limit here).
+inline constexpr int kWholeValue = 0x7FFFFFFF;
+
 // The user's win.ini stand-in: $XDG_CONFIG_HOME/duduzoz/win.ini.
 QString WinIniPath();
 QString GetProfileString(const QString& section, const QString& key, const QString& defaultValue,

@@ -13,5 +13,16 @@
 // flushToDisk false skips both flushes (still atomic against a crash of the program,
 // not against a power loss); only measurements use it.
 // Returns false, with the reason in *error when given, and leaves the old file as it was.
+//
+// A user who may write the file but not create files in its folder cannot have the new
+// file beside it: then the file is written in place and flushed. Its space is reserved
+// first, so a full disk still leaves the old file whole; only a crash in the middle of
+// that write can leave part of each.
 bool SafeSave(const QString& path, std::string_view bytes, QString* error = nullptr,
               bool flushToDisk = true);
+
+// Removes the temporary files a save killed half-way left in folder (the hidden
+// ".<name>.<8 letters or digits>.tmp" of SafeSave): regular files of this user last
+// written at least olderThanSeconds ago, so a save under way elsewhere keeps its own.
+// Returns how many went.
+int RemoveStaleTemporaries(const QString& folder, int olderThanSeconds = 60);

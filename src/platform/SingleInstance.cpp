@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -18,8 +19,11 @@
 namespace {
 
 constexpr std::size_t kMaxClientBytes = 4096;  // far more than any honest client sends
+// An honest client writes its lines at once: one that stays silent this long, or keeps
+// trickling past its lifetime, is let go. There is no limit on the number of clients,
+// so idle ones never keep a second start's hand-over out.
+constexpr int kClientIdleMs = 2000;
 constexpr int kClientLifetimeMs = 5000;
-constexpr std::size_t kMaxClients = 16;
 constexpr int kMaxAcceptsPerWake = 64;
 
 QByteArray Join(const QString& folder, const char* name) {
@@ -170,6 +174,7 @@ struct CommandSocketServer::Client {
     int fd = -1;
     QSocketNotifier* notifier = nullptr;
     QTimer* timer = nullptr;
+    QElapsedTimer age;
     std::string buffer;     // bytes after the last complete line
     std::size_t total = 0;  // everything received from this client
 };
@@ -208,7 +213,7 @@ bool CommandSocketServer::Listen(const QString& folder, QString* why) {
         ::close(fd);
         return fail(ErrnoReason(path, err));
     }
-    if (chmod(path.constData(), 0600) != 0 || ::listen(fd, 16) != 0 ||
+    if (chmod(path.constData(), 0600) != 0 || ::listen(fd, SOMAXCONN) != 0 ||
         lstat(path.constData(), &st) != 0) {
         const int err = errno;
         ::close(fd);
@@ -259,7 +264,7 @@ void CommandSocketServer::OnAccept() {
             }
             return;
         }
-        if (!PeerIsUs(fd) || clients_.size() >= kMaxClients) {
+        if (!PeerIsUs(fd)) {
             ::close(fd);
             continue;
         }
@@ -272,7 +277,8 @@ void CommandSocketServer::OnAccept() {
         c->timer = new QTimer(this);
         c->timer->setSingleShot(true);
         connect(c->timer, &QTimer::timeout, this, [this, c] { DropClient(c); });
-        c->timer->start(kClientLifetimeMs);
+        c->age.start();
+        c->timer->start(kClientIdleMs);
         clients_.push_back(std::move(client));
         // A second copy has written and closed before we get here: reading at once keeps
         // the commands of successive connections in the order they were sent.
@@ -287,10 +293,12 @@ void CommandSocketServer::OnClientReadable(Client* client) {
         const ssize_t n = ::recv(client->fd, buf, std::min(sizeof buf, room), MSG_DONTWAIT);
         if (n > 0) {
             client->total += static_cast<std::size_t>(n);
-            if (client->total > kMaxClientBytes) {
+            const qint64 lifeLeft = kClientLifetimeMs - client->age.elapsed();
+            if (client->total > kMaxClientBytes || lifeLeft <= 0) {
                 DropClient(client);
                 return;
             }
+            client->timer->start(static_cast<int>(std::min<qint64>(kClientIdleMs, lifeLeft)));
             client->buffer.append(buf, static_cast<std::size_t>(n));
             const std::size_t last = client->buffer.rfind('\n');
             if (last != std::string::npos) {

@@ -103,6 +103,11 @@ QRect PrimaryScreenAvailable() {
     return s ? s->availableGeometry() : QRect();
 }
 
+QSize VirtualScreenSize() {
+    QScreen* s = Primary();
+    return s ? s->virtualSize() : QSize();
+}
+
 int ScreenLogicalDpiY() {
     QScreen* s = Primary();
     if (!s) return 96;

@@ -28,6 +28,8 @@ QString XdgDataHome();
 // logical vertical DPI (96 when there is no screen).
 QSize PrimaryScreenSize();
 QRect PrimaryScreenAvailable();
+// The size of the desktop that all screens make together (empty when there is none).
+QSize VirtualScreenSize();
 int ScreenLogicalDpiY();
 // MulDiv with the platform's rounding: (a * b + c / 2) / c in 64 bits, rounding halves
 // away from zero for negative results too; -1 when c is 0 or the result overflows.

@@ -104,9 +104,10 @@ std::vector<std::vector<int>> RadioGroups(const DialogTemplate& tpl) {
 }
 
 CDialog::CDialog(unsigned templateId, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      templateId_(templateId) {
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      templateId_(templateId),
+      owner_(parent) {
     if (const DialogTemplate* tpl = FindDialogTemplate(templateId)) {
         Build(*tpl);
     } else {
@@ -269,7 +270,7 @@ QRect CDialog::MapDialogRect(int x, int y, int w, int h) const {
 }
 
 int CDialog::DoModal() {
-    return RunModal(this, parentWidget());
+    return RunModal(this, owner_);
 }
 
 void CDialog::EndDialog(int code) {
@@ -356,6 +357,8 @@ bool CDialog::OnCommand(UINT id) {
 }
 
 void CDialog::showEvent(QShowEvent* e) {
+    // Also when shown without a modal run (a progress window).
+    if (!e->spontaneous()) StayAbove(this, owner_);
     if (!initialised_ && !e->spontaneous()) {
         initialised_ = true;
         initialising_ = true;

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QFont>
+#include <QPointer>
 #include <QRect>
 #include <functional>
 #include <map>
@@ -22,15 +23,19 @@ std::vector<std::vector<int>> RadioGroups(const DialogTemplate& tpl);
 // Dialog units are converted with the dialog font's average character width / 4 and
 // height / 8. Buttons 1 and 2 end the dialog through OnOK and OnCancel; Escape is
 // cancel, Enter presses the default button. Code finds a control by its identifier.
+//
+// The parent window the program names is the dialog's owner, never its Qt parent (see
+// RunModal): the dialog stays above it and is centred on it, and its modal run blocks it.
 class CDialog : public QDialog, public CCmdTarget {
     Q_OBJECT
 public:
     CDialog(unsigned templateId, QWidget* parent = nullptr);
     ~CDialog() override;
 
-    // Runs the dialog modally (RunModal: only the parent is blocked) and returns
+    // Runs the dialog modally (RunModal: only the owner is blocked) and returns
     // the end code: IDOK (1), IDCANCEL (2) or what EndDialog was given.
     virtual int DoModal();
+    QWidget* Owner() const { return owner_; }
     void EndDialog(int code);
 
     // The control with identifier id, or nullptr.
@@ -82,6 +87,7 @@ private:
     bool PressDefaultButton();
 
     unsigned templateId_;
+    QPointer<QWidget> owner_;
     QFont font_;
     double unitX_ = 1.5, unitY_ = 1.625;
     std::map<int, QWidget*> controls_;

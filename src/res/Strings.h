@@ -4,6 +4,8 @@
 
 // The string table. Texts are the program's own, in Korean.
 inline constexpr unsigned IDS_APP_TITLE = 57344;
+// Our own line under a receiving failure that stands for several of its kind.
+inline constexpr unsigned IDS_SAME_FAILURE_COUNT = 57520;
 
 // The text of id, or an empty string for an identifier the table does not hold.
 QString LoadString(unsigned id);

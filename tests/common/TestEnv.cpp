@@ -28,6 +28,8 @@ void IsolateUserFolders() {
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         setenv(f.var, path.toLocal8Bit().constData(), 1);
     }
+    // No print server: a test never prints on the machine's printers.
+    setenv("CUPS_SERVER", (root + "/no-cups.sock").toLocal8Bit().constData(), 1);
 }
 
 QString Root() {

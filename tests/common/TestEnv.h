@@ -8,7 +8,8 @@
 namespace testenv {
 
 // Sets HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR below a fresh
-// temporary folder. Called once by the test main before the application object exists.
+// temporary folder, and CUPS_SERVER to a socket there that nothing listens on. Called once by the
+// test main before the application object exists.
 void IsolateUserFolders();
 
 // The temporary folder that holds the isolated user folders.

@@ -549,6 +549,17 @@ testing::AssertionResult DesktopSession::WaitForTrayHost(int ms) {
                                        << ReadFile(Root() + "/trayer.log").toStdString();
 }
 
+void DesktopSession::KillDisplay() {
+    if (connection_) {
+        xcb_disconnect(connection_);
+        connection_ = nullptr;
+    }
+    if (helpers_.empty()) return;
+    QProcess& server = *helpers_.front();  // Xvfb is started first
+    server.kill();
+    server.waitForFinished(5000);
+}
+
 void DesktopSession::StopHelpers() {
     for (xcb_connection_t** c : {&connection_, &hostConnection_}) {
         if (*c) xcb_disconnect(*c);

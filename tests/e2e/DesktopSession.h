@@ -194,6 +194,11 @@ public:
     // *output when given.
     testing::AssertionResult Swaymsg(const QStringList& args, QByteArray* output = nullptr);
 
+    // Kills the X server (SIGKILL) under whatever runs on it, as a display that goes away
+    // does; the window manager and the tray end with it. Nothing of the screen is left
+    // to look at afterwards.
+    void KillDisplay();
+
 private:
     testing::AssertionResult StartHelper(const QString& program, const QStringList& args);
     // Starts Xvfb, or the compositor, and sets display_.

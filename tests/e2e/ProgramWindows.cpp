@@ -2,7 +2,10 @@
 
 #include <xcb/xcb.h>
 
+#include <QTest>
 #include <cstdlib>
+
+#include "note/Note.h"
 
 namespace e2e {
 
@@ -40,6 +43,26 @@ WindowInfo TitledWindow(const DesktopSession& session, const Program& program,
     return found.empty() ? WindowInfo() : found.front();
 }
 
+namespace {
+WindowInfo WindowTitledFrom(const DesktopSession& s, const Program& p, const QString& start) {
+    for (const WindowInfo& w : s.WindowsOf(p))
+        if (w.title.startsWith(start) && !IsTrayStandIn(w)) return w;
+    return {};
+}
+}  // namespace
+
+WindowInfo SettledWindow(DesktopSession& s, const Program& p, const QString& start) {
+    WindowInfo last;
+    int still = 0;
+    s.WaitUntil([&] {
+        const WindowInfo now = WindowTitledFrom(s, p, start);
+        still = now.id && now.id == last.id && now.geometry == last.geometry ? still + 1 : 0;
+        last = now;
+        return still >= 4;
+    });
+    return still >= 4 ? last : WindowInfo();
+}
+
 bool WaitForFocus(DesktopSession& session, uint32_t window) {
     return session.WaitUntil(
         [&] {
@@ -51,6 +74,36 @@ bool WaitForFocus(DesktopSession& session, uint32_t window) {
             return focused;
         },
         5000);
+}
+
+testing::AssertionResult ChooseFromNoteMenu(DesktopSession& session, const Program& program,
+                                            const WindowInfo& note, int downs) {
+    // Apart from any earlier press on the title strip, which would make a double press
+    // and fold the note.
+    QTest::qWait(CNote::kDoublePressMs + 100);
+    const QPoint icon = note.geometry.topLeft() + QPoint(8, 8);
+    if (auto clicked = session.Click(icon.x(), icon.y()); !clicked) return clicked;
+    if (!session.WaitUntil([&] { return PopupMenus(session, program).size() == 1; }))
+        return testing::AssertionFailure() << "no note menu";
+    for (int i = 0; i < downs; ++i)
+        if (auto pressed = session.KeyPress("Down"); !pressed) return pressed;
+    if (auto pressed = session.KeyPress("Return"); !pressed) return pressed;
+    if (!session.WaitUntil([&] { return PopupMenus(session, program).empty(); }))
+        return testing::AssertionFailure() << "the note menu stays open";
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult TypeIntoNote(DesktopSession& session, const WindowInfo& note,
+                                      const QStringList& lines) {
+    const QPoint text = note.geometry.center();
+    if (auto clicked = session.Click(text.x(), text.y()); !clicked) return clicked;
+    if (!WaitForFocus(session, note.id)) return testing::AssertionFailure() << "no focus";
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            if (auto pressed = session.KeyPress("Return"); !pressed) return pressed;
+        if (auto typed = session.TypeText(lines[i]); !typed) return typed;
+    }
+    return testing::AssertionSuccess();
 }
 
 std::string DescribeWindows(const std::vector<WindowInfo>& windows) {

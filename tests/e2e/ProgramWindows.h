@@ -24,8 +24,19 @@ std::vector<WindowInfo> TitledWindows(const DesktopSession& session, const Progr
 // The first of those, or one with id 0.
 WindowInfo TitledWindow(const DesktopSession& session, const Program& program,
                         const QString& title);
+// The program's window whose title begins with start, once it has come to rest where it
+// is shown (a dialog maps first and is centred afterwards); one with id 0 when none came.
+WindowInfo SettledWindow(DesktopSession& session, const Program& program, const QString& start);
 // Waits until the window has the keyboard focus: until then keys go elsewhere.
 bool WaitForFocus(DesktopSession& session, uint32_t window);
+// Opens the menu of note from its menu icon and chooses the entry that so many presses
+// of Down reach (the first press reaches the first entry).
+testing::AssertionResult ChooseFromNoteMenu(DesktopSession& session, const Program& program,
+                                            const WindowInfo& note, int downs);
+// Clicks into the text of note and, once it has the focus, types the lines with Return
+// between them.
+testing::AssertionResult TypeIntoNote(DesktopSession& session, const WindowInfo& note,
+                                      const QStringList& lines);
 // One line per window: instance, geometry, title, pid (for failure messages).
 std::string DescribeWindows(const std::vector<WindowInfo>& windows);
 

@@ -1,9 +1,13 @@
 // The real program twice, on two desktops and two networks of their own joined by a
 // virtual cable: a note typed on one goes through the send dialog to the other, which
-// shows it, names the sender and registers him on request.
+// shows it, names the sender and registers him on request. And the real program alone
+// on its real port, against peers written from the wire format: bursts, peers that hold
+// connections, hostile names and floods of failed connections.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -14,12 +18,16 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "DesktopSession.h"
 #include "ProgramWindows.h"
+#include "common/PeerLoad.h"
 #include "net/AddressBook.h"
 #include "note/StateFile.h"
 #include "platform/Cp949.h"
@@ -33,39 +41,31 @@ using e2e::WindowInfo;
 const QString kAddressA = "10.213.0.1";
 const QString kAddressB = "10.213.0.2";
 
-// Two network namespaces joined by a veth pair, each with its loopback up and one
-// address; removed again on destruction. Named after the test process, so that
-// parallel runs never meet, and the ones a killed run left behind can be told apart.
-class NetworkPair {
+// Network namespaces of the test's own, each with its loopback up; removed again on
+// destruction. Named after the test process, so that parallel runs never meet, and the
+// ones a killed run left behind can be told apart.
+class Namespaces {
 public:
-    ~NetworkPair() {
+    ~Namespaces() {
         for (const QString& name : made_) Ip({"netns", "delete", name});
     }
 
-    // Empty when both stand; otherwise why they cannot be made here.
-    QString Create() {
-        ip_ = QStandardPaths::findExecutable("ip");
-        if (ip_.isEmpty()) ip_ = QStandardPaths::findExecutable("ip", {"/usr/sbin", "/sbin"});
-        if (ip_.isEmpty()) return "no ip tool";
-        RemoveAbandoned();
-        const QString pid = QString::number(getpid());
-        a = "dzA" + pid;
-        b = "dzB" + pid;
-        for (const QString& name : {a, b}) {
-            if (!Ip({"netns", "add", name})) return "ip netns add: " + error_;
-            made_ << name;
+    // Makes dz<tag><pid>; empty when it stands, otherwise why it cannot be made here.
+    QString Add(const QString& tag, QString* name) {
+        if (ip_.isEmpty()) {
+            ip_ = QStandardPaths::findExecutable("ip");
+            if (ip_.isEmpty()) ip_ = QStandardPaths::findExecutable("ip", {"/usr/sbin", "/sbin"});
+            if (ip_.isEmpty()) return "no ip tool";
+            RemoveAbandoned();
         }
-        // Each end of the cable carries its namespace's name.
-        if (!Ip({"link", "add", a, "netns", a, "type", "veth", "peer", "name", b, "netns", b}))
-            return "no veth pair: " + error_;
-        const QList<QStringList> steps = {
-            {"-n", a, "address", "add", kAddressA + "/24", "dev", a},
-            {"-n", b, "address", "add", kAddressB + "/24", "dev", b},
-            {"-n", a, "link", "set", "lo", "up"},
-            {"-n", b, "link", "set", "lo", "up"},
-            {"-n", a, "link", "set", a, "up"},
-            {"-n", b, "link", "set", b, "up"},
-        };
+        *name = "dz" + tag + QString::number(getpid());
+        if (!Ip({"netns", "add", *name})) return "ip netns add: " + error_;
+        made_ << *name;
+        return Steps({{"-n", *name, "link", "set", "lo", "up"}});
+    }
+    // Runs each ip command; empty when all went well. A failure here is a fault, not a
+    // reason to skip.
+    QString Steps(const QList<QStringList>& steps) {
         for (const QStringList& step : steps) {
             if (!Ip(step)) {
                 failed_ = true;
@@ -74,43 +74,21 @@ public:
         }
         return QString();
     }
-    // True when the namespaces were made but could not be set up: a fault, not a skip.
     bool SetUpFailed() const { return failed_; }
 
     // The command that runs a program inside the namespace.
     QStringList Exec(const QString& name) const { return {ip_, "netns", "exec", name}; }
 
-    QString a, b;
+    // Moves the calling thread into the namespace: the sockets it makes afterwards are
+    // the namespace's.
+    static bool Enter(const QString& name);
+
+    bool Ip(const QStringList& args);
+    QString Error() const { return error_; }
 
 private:
-    bool Ip(const QStringList& args) {
-        QProcess ip;
-        ip.start(ip_, args);
-        const bool ok = ip.waitForFinished(10000) && ip.exitStatus() == QProcess::NormalExit &&
-                        ip.exitCode() == 0;
-        error_ = QString::fromLocal8Bit(ip.readAllStandardError()).trimmed();
-        if (!ok && ip.state() != QProcess::NotRunning) {
-            ip.kill();
-            ip.waitForFinished(1000);
-        }
-        return ok;
-    }
-    QString Output(const QStringList& args) {
-        QProcess ip;
-        ip.start(ip_, args);
-        ip.waitForFinished(10000);
-        return QString::fromLocal8Bit(ip.readAllStandardOutput());
-    }
-    void RemoveAbandoned() {
-        static const QRegularExpression ours("^dz[AB]([0-9]+)\\b");
-        for (const QString& line : Output({"netns", "list"}).split('\n')) {
-            const QRegularExpressionMatch match = ours.match(line);
-            if (!match.hasMatch()) continue;
-            const pid_t owner = match.captured(1).toInt();
-            if (owner > 0 && kill(owner, 0) != 0 && errno == ESRCH)
-                Ip({"netns", "delete", match.captured(0)});
-        }
-    }
+    QString Output(const QStringList& args);
+    void RemoveAbandoned();
 
     QString ip_;
     QString error_;
@@ -118,25 +96,69 @@ private:
     bool failed_ = false;
 };
 
-WindowInfo WindowTitledFrom(const DesktopSession& s, const Program& p, const QString& start) {
-    for (const WindowInfo& w : s.WindowsOf(p))
-        if (w.title.startsWith(start)) return w;
-    return {};
+bool Namespaces::Enter(const QString& name) {
+    const int fd =
+        ::open(("/var/run/netns/" + name).toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool entered = setns(fd, CLONE_NEWNET) == 0;
+    ::close(fd);
+    return entered;
 }
 
-// The window whose title begins so, once it has come to rest where it is shown (a
-// dialog maps first and is centred afterwards); one with id 0 when none came.
-WindowInfo SettledWindow(DesktopSession& s, const Program& p, const QString& start) {
-    WindowInfo last;
-    int still = 0;
-    s.WaitUntil([&] {
-        const WindowInfo now = WindowTitledFrom(s, p, start);
-        still = now.id && now.id == last.id && now.geometry == last.geometry ? still + 1 : 0;
-        last = now;
-        return still >= 4;
-    });
-    return still >= 4 ? last : WindowInfo();
+bool Namespaces::Ip(const QStringList& args) {
+    QProcess ip;
+    ip.start(ip_, args);
+    const bool ok =
+        ip.waitForFinished(10000) && ip.exitStatus() == QProcess::NormalExit && ip.exitCode() == 0;
+    error_ = QString::fromLocal8Bit(ip.readAllStandardError()).trimmed();
+    if (!ok && ip.state() != QProcess::NotRunning) {
+        ip.kill();
+        ip.waitForFinished(1000);
+    }
+    return ok;
 }
+QString Namespaces::Output(const QStringList& args) {
+    QProcess ip;
+    ip.start(ip_, args);
+    ip.waitForFinished(10000);
+    return QString::fromLocal8Bit(ip.readAllStandardOutput());
+}
+void Namespaces::RemoveAbandoned() {
+    static const QRegularExpression ours("^dz[A-Za-z]([0-9]+)\\b");
+    for (const QString& line : Output({"netns", "list"}).split('\n')) {
+        const QRegularExpressionMatch match = ours.match(line);
+        if (!match.hasMatch()) continue;
+        const pid_t owner = match.captured(1).toInt();
+        if (owner > 0 && kill(owner, 0) != 0 && errno == ESRCH)
+            Ip({"netns", "delete", match.captured(0)});
+    }
+}
+
+// Two namespaces joined by a veth pair, each end carrying its namespace's name and one
+// address.
+class NetworkPair {
+public:
+    // Empty when both stand; otherwise why they cannot be made here.
+    QString Create() {
+        if (QString why = ns_.Add("A", &a); !why.isEmpty()) return why;
+        if (QString why = ns_.Add("B", &b); !why.isEmpty()) return why;
+        if (!ns_.Ip({"link", "add", a, "netns", a, "type", "veth", "peer", "name", b, "netns", b}))
+            return "no veth pair: " + ns_.Error();
+        return ns_.Steps({
+            {"-n", a, "address", "add", kAddressA + "/24", "dev", a},
+            {"-n", b, "address", "add", kAddressB + "/24", "dev", b},
+            {"-n", a, "link", "set", a, "up"},
+            {"-n", b, "link", "set", b, "up"},
+        });
+    }
+    bool SetUpFailed() const { return ns_.SetUpFailed(); }
+    QStringList Exec(const QString& name) const { return ns_.Exec(name); }
+
+    QString a, b;
+
+private:
+    Namespaces ns_;
+};
 
 // The screen point of a spot of a template dialog, given in its dialog units: the
 // window's size over the template's size is the unit.
@@ -199,22 +221,22 @@ TEST_F(NetworkE2E, ANoteTypedOnOneComputerArrivesOnTheOther) {
     // A: two lines of text in the note, then Ctrl+S there opens the send dialog.
     const QRect noteA = e2e::NoteWindows(sessionA, a).front().geometry;
     ASSERT_TRUE(Click(sessionA, noteA.center()));
-    ASSERT_TRUE(WaitForFocus(sessionA, e2e::NoteWindows(sessionA, a).front().id));
+    ASSERT_TRUE(e2e::WaitForFocus(sessionA, e2e::NoteWindows(sessionA, a).front().id));
     ASSERT_TRUE(sessionA.TypeText(QStringLiteral("안녕하세요")));
     ASSERT_TRUE(sessionA.KeyPress("Return"));
     ASSERT_TRUE(sessionA.TypeText("hello 123"));
     ASSERT_TRUE(sessionA.KeyPress("ctrl+s"));
     const QString sendTitle = QStringLiteral("네트워크  전송");
-    const WindowInfo send = SettledWindow(sessionA, a, sendTitle);
+    const WindowInfo send = e2e::SettledWindow(sessionA, a, sendTitle);
     ASSERT_TRUE(send.id) << e2e::DescribeWindows(sessionA.WindowsOf(a));
     const QSize sendUnits(305, 153);
 
     // "추가": the recipient editor, name first, Tab to the address, Enter for OK.
     ASSERT_TRUE(Click(sessionA, DialogPoint(send, sendUnits, 11 + 20, 125 + 8)));
     const QString addTitle = QStringLiteral("받을사람 추가");
-    const WindowInfo add = SettledWindow(sessionA, a, addTitle);
+    const WindowInfo add = e2e::SettledWindow(sessionA, a, addTitle);
     ASSERT_TRUE(add.id) << e2e::DescribeWindows(sessionA.WindowsOf(a));
-    ASSERT_TRUE(WaitForFocus(sessionA, add.id));
+    ASSERT_TRUE(e2e::WaitForFocus(sessionA, add.id));
     ASSERT_TRUE(sessionA.TypeText(QStringLiteral("친구")));
     ASSERT_TRUE(sessionA.KeyPress("Tab"));
     ASSERT_TRUE(sessionA.TypeText(kAddressB));
@@ -239,10 +261,10 @@ TEST_F(NetworkE2E, ANoteTypedOnOneComputerArrivesOnTheOther) {
     const QString box = QStringLiteral("솔마루 쪽지");
     ASSERT_TRUE(sessionA.WaitUntil([&] { return e2e::TitledWindow(sessionA, a, box).id; }))
         << a.Stderr().constData();
-    const WindowInfo summary = SettledWindow(sessionA, a, box);
+    const WindowInfo summary = e2e::SettledWindow(sessionA, a, box);
     ASSERT_TRUE(summary.id);
     EXPECT_EQ(RedPixels(sessionA.Screenshot().copy(summary.geometry)), 0);
-    ASSERT_TRUE(WaitForFocus(sessionA, summary.id));
+    ASSERT_TRUE(e2e::WaitForFocus(sessionA, summary.id));
     ASSERT_TRUE(sessionA.KeyPress("Return"));
     ASSERT_TRUE(sessionA.WaitUntil([&] { return !e2e::TitledWindow(sessionA, a, box).id; }));
     EXPECT_TRUE(lineSelected());
@@ -266,11 +288,11 @@ TEST_F(NetworkE2E, ANoteTypedOnOneComputerArrivesOnTheOther) {
     // (A's login name: nobody set another) and A's address; OK registers him.
     const passwd* user = getpwuid(getuid());
     ASSERT_TRUE(user && user->pw_name);
-    ASSERT_TRUE(WaitForFocus(sessionB, e2e::TitledWindow(sessionB, b, box).id));
+    ASSERT_TRUE(e2e::WaitForFocus(sessionB, e2e::TitledWindow(sessionB, b, box).id));
     ASSERT_TRUE(sessionB.KeyPress("Return"));
-    const WindowInfo registering = SettledWindow(sessionB, b, addTitle);
+    const WindowInfo registering = e2e::SettledWindow(sessionB, b, addTitle);
     ASSERT_TRUE(registering.id) << e2e::DescribeWindows(sessionB.WindowsOf(b));
-    ASSERT_TRUE(WaitForFocus(sessionB, registering.id));
+    ASSERT_TRUE(e2e::WaitForFocus(sessionB, registering.id));
     ASSERT_TRUE(sessionB.KeyPress("Return"));
     ASSERT_TRUE(sessionB.WaitUntil([&] { return !e2e::TitledWindow(sessionB, b, addTitle).id; }));
     CAddressBook book;
@@ -294,6 +316,228 @@ TEST_F(NetworkE2E, ANoteTypedOnOneComputerArrivesOnTheOther) {
 
     ASSERT_TRUE(sessionA.SendCommand(32779));
     EXPECT_EQ(a.WaitForExit(10000), 0) << a.Stderr().constData();
+}
+
+// The real program alone in a namespace, listening on its real port; its default route
+// goes out through an interface of its own with kOwnAddress. Peers written from the
+// wire format reach it from threads of the test that joined the namespace.
+const QString kOwnAddress = "10.213.1.1";
+
+class NetworkLoadE2E : public ::testing::Test {
+protected:
+    // Empty when the program runs; otherwise why it cannot here.
+    QString StartProgram() {
+        if (geteuid() != 0) return "network namespaces need root";
+        if (QString why = ns.Add("R", &name); !why.isEmpty()) return why;
+        const QString out = name + "o", back = name + "i";
+        if (!ns.Ip({"link", "add", out, "netns", name, "type", "veth", "peer", "name", back,
+                    "netns", name}))
+            return "no veth pair: " + ns.Error();
+        if (QString why = ns.Steps({{"-n", name, "address", "add", kOwnAddress + "/24", "dev", out},
+                                    {"-n", name, "link", "set", out, "up"},
+                                    {"-n", name, "link", "set", back, "up"},
+                                    {"-n", name, "route", "add", "default", "dev", out}});
+            !why.isEmpty())
+            return why;
+        if (!session.Start()) return "no desktop session";
+        program = &session.StartProgram({}, {}, ns.Exec(name));
+        if (!session.WaitForCommandSocket(20000) ||
+            !session.WaitUntil([&] { return e2e::NoteWindows(session, *program).size() == 1; }))
+            return "the program did not start: " + QString::fromLocal8Bit(program->Stderr());
+        return QString();
+    }
+
+    // Runs work on a thread inside the namespace.
+    template <class F>
+    auto InNamespace(F work) {
+        return std::async(std::launch::async, [work, ns = name] {
+            if (!Namespaces::Enter(ns)) return decltype(work())();
+            return work();
+        });
+    }
+    template <class T>
+    static bool Ready(const std::future<T>& f) {
+        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }
+    std::function<void()> EnterNamespace() const {
+        return [ns = name] { Namespaces::Enter(ns); };
+    }
+
+    size_t Notes() const { return e2e::NoteWindows(session, *program).size(); }
+    // The program's notices and message boxes, all titled with the program's name.
+    int Boxes() const {
+        int n = 0;
+        for (const WindowInfo& w : session.WindowsOf(*program))
+            n += w.title == kTitle && !e2e::IsTrayStandIn(w);
+        return n;
+    }
+    // Presses Return in the window titled so, once it has the focus.
+    bool Answer(const QString& title) {
+        const WindowInfo w = e2e::SettledWindow(session, *program, title);
+        return w.id && e2e::WaitForFocus(session, w.id) && session.KeyPress("Return");
+    }
+    // The texts of the notes as the program saves them when it ends.
+    std::vector<std::string> TextsAtExit() {
+        std::vector<std::string> texts;
+        if (!session.SendCommand(32779) || program->WaitForExit(60000) != 0) return texts;
+        QFile state(session.UserFolder() + "/duduzoz.dsk");
+        if (!state.open(QIODevice::ReadOnly)) return texts;
+        for (const NoteRecord& note : ParseStateFile(state.readAll().toStdString()).notes)
+            texts.push_back(note.text);
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    }
+
+    const QString kTitle = QStringLiteral("솔마루 쪽지");
+    const sockaddr_in kProgram = peerload::Ipv4("127.0.0.1", 2999);
+    // Declared first: removed after the session has ended the program.
+    Namespaces ns;
+    QString name;
+    DesktopSession session;
+    Program* program = nullptr;
+};
+
+#define START_PROGRAM_OR_SKIP()                                   \
+    do {                                                          \
+        if (const QString why = StartProgram(); !why.isEmpty()) { \
+            ASSERT_FALSE(ns.SetUpFailed()) << why.toStdString();  \
+            GTEST_SKIP() << why.toStdString();                    \
+        }                                                         \
+    } while (0)
+
+TEST_F(NetworkLoadE2E, ThreeHundredSendersAtOnceGiveThreeHundredNotes) {
+    START_PROGRAM_OR_SKIP();
+    std::vector<std::string> streams, expected{""};
+    for (int i = 0; i < 300; ++i) {
+        const std::string text = "note " + std::to_string(i) + "\r\n" + std::string(i * 3, 'z');
+        streams.push_back(text + "v.o.l.k.a.m.i.r.e.s" + "p" + std::to_string(i));
+        expected.push_back(text);
+    }
+    std::sort(expected.begin(), expected.end());
+    auto sending = InNamespace([&] { return peerload::SendAtOnce(kProgram, streams, 200000); });
+    ASSERT_TRUE(session.WaitUntil([&] { return Ready(sending); }, 220000));
+    const std::vector<peerload::Outcome> outcomes = sending.get();
+    ASSERT_EQ(outcomes.size(), 300u) << "the test could not join the namespace";
+    int closed = 0;
+    for (peerload::Outcome o : outcomes) closed += o == peerload::Outcome::Closed;
+    EXPECT_EQ(closed, 300) << "every sender's connection ends in order, none is reset";
+    EXPECT_TRUE(session.WaitUntil([&] { return Notes() == 301; }, 30000)) << Notes();
+    EXPECT_EQ(TextsAtExit(), expected);
+}
+
+TEST_F(NetworkLoadE2E, PeersThatHoldConnectionsHoldUpNoNote) {
+    START_PROGRAM_OR_SKIP();
+    // 50 peers that never send and 50 that send a byte a second, each connecting again
+    // whenever it is dropped.
+    peerload::HoldingPeers holders(kProgram, 50, 50, 1000, EnterNamespace());
+    ASSERT_TRUE(session.WaitUntil([&] { return holders.Connected() == 100; }, 20000));
+    // More of them than the program gathers at once: it pushes idle ones out.
+    ASSERT_TRUE(session.WaitUntil([&] { return holders.Dropped() >= 20; }, 20000));
+    const std::string text = "good " + std::string(1000, 'g');
+    const auto closedAt = std::make_shared<std::chrono::steady_clock::time_point>();
+    auto sending = InNamespace([&, closedAt] {
+        const auto outcomes =
+            peerload::SendAtOnce(kProgram, {text + "v.o.l.k.a.m.i.r.e.skim"}, 20000);
+        *closedAt = std::chrono::steady_clock::now();
+        return outcomes;
+    });
+    // Well inside the 30 s a silent peer may stay: the note waits for none of them.
+    ASSERT_TRUE(session.WaitUntil([&] { return Notes() == 2; }, 10000))
+        << e2e::DescribeWindows(session.WindowsOf(*program));
+    const auto shownAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(session.WaitUntil([&] { return Ready(sending); }, 10000));
+    const std::vector<peerload::Outcome> outcomes = sending.get();
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0], peerload::Outcome::Closed);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(shownAt - *closedAt).count();
+    RecordProperty("note_shown_after_close_ms", static_cast<int>(ms));
+    EXPECT_GT(holders.Connected(), 50);
+    holders.Stop();
+    const std::vector<std::string> texts = TextsAtExit();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end());
+}
+
+TEST_F(NetworkLoadE2E, NamesArriveWholeAndRegisterAsOneLine) {
+    START_PROGRAM_OR_SKIP();
+    const std::string delimiter = "v.o.l.k.a.m.i.r.e.s";
+    auto send = [&](const std::string& stream, const char* from) {
+        return InNamespace(
+            [&, stream, from] { return peerload::SendAtOnce(kProgram, {stream}, 20000, from); });
+    };
+    // The address file's lines, once it holds that many entries.
+    QStringList lines;
+    auto entries = [&](int count) {
+        return session.WaitUntil([&] {
+            QFile file(session.UserFolder() + "/duduzoz.uip");
+            if (!file.open(QIODevice::ReadOnly)) return false;
+            lines = FromCp949(file.readAll().toStdString()).split("\r\n");
+            return lines.size() == count + 1;
+        });
+    };
+    // A text of 81 bytes: text and delimiter fill one 100-byte read, the name follows.
+    auto first = send(std::string(81, 'a') + delimiter + "kimchulsoo", "127.0.0.1");
+    ASSERT_TRUE(Answer(kTitle)) << e2e::DescribeWindows(session.WindowsOf(*program));
+    const QString addTitle = QStringLiteral("받을사람 추가");
+    ASSERT_TRUE(Answer(addTitle));
+    ASSERT_TRUE(entries(1)) << lines.join('|').toStdString();
+    // A name with line breaks and a comma, from another address.
+    auto second = send("b" + delimiter + "x\r\nEvil,10.9.9.9\r\nBoss", "127.0.0.2");
+    ASSERT_TRUE(Answer(kTitle));
+    ASSERT_TRUE(Answer(addTitle));
+    ASSERT_TRUE(entries(2)) << lines.join('|').toStdString();
+    EXPECT_EQ(lines[0], "kimchulsoo,localhost");
+    EXPECT_EQ(lines[1], QStringLiteral("x  Evil，10.9.9.9  Boss,127.0.0.2"));
+    EXPECT_EQ(lines[2], "");
+
+    // The send dialog names this computer by its default route's address.
+    const WindowInfo note = e2e::NoteWindows(session, *program).front();
+    ASSERT_TRUE(session.Click(note.geometry.center().x(), note.geometry.center().y()));
+    ASSERT_TRUE(e2e::WaitForFocus(session, note.id))
+        << e2e::DescribeWindows(session.WindowsOf(*program));
+    ASSERT_TRUE(session.KeyPress("ctrl+s"));
+    const QString sendTitle = QStringLiteral("네트워크  전송 (") + kOwnAddress + ")";
+    EXPECT_TRUE(session.WaitUntil([&] {
+        return e2e::TitledWindow(session, *program, sendTitle).id;
+    })) << e2e::DescribeWindows(session.WindowsOf(*program));
+}
+
+TEST_F(NetworkLoadE2E, AFloodOfFailedConnectionsLeavesOneMessageAtATime) {
+    START_PROGRAM_OR_SKIP();
+    auto flood = InNamespace([&] { return peerload::ConnectAndClose(kProgram, 300); });
+    int most = 0;
+    session.WaitUntil(
+        [&] {
+            most = std::max(most, Boxes());
+            return Ready(flood) && Boxes() == 1;
+        },
+        60000);
+    ASSERT_EQ(flood.get(), 300);
+    // The person closes what comes: the first message, then one standing for the rest.
+    int messages = 0;
+    while (messages < 300 && session.WaitUntil(
+                                 [&] {
+                                     most = std::max(most, Boxes());
+                                     return Boxes() > 0;
+                                 },
+                                 3000)) {
+        const WindowInfo box = e2e::SettledWindow(session, *program, kTitle);
+        ASSERT_TRUE(box.id && e2e::WaitForFocus(session, box.id) && session.KeyPress("Return"));
+        ASSERT_TRUE(session.WaitUntil([&] { return !session.Window(box.id).mapped; }, 5000));
+        ++messages;
+    }
+    EXPECT_LE(most, 1);
+    EXPECT_GE(messages, 1);
+    EXPECT_LE(messages, 10);
+    // A good note afterwards is answered as ever.
+    auto good = InNamespace([&] {
+        return peerload::SendAtOnce(
+            kProgram, {"after the flood" + std::string("v.o.l.k.a.m.i.r.e.s") + "kim"}, 20000);
+    });
+    EXPECT_TRUE(session.WaitUntil([&] { return Notes() == 2 && Boxes() == 1; }, 20000));
+    ASSERT_TRUE(session.WaitUntil([&] { return Ready(good); }, 20000));
+    const std::vector<std::string> texts = TextsAtExit();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "after the flood"), texts.end());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <csignal>
 
 #include "ProgramWindows.h"
+#include "note/StateFile.h"
 
 namespace {
 
@@ -83,29 +84,40 @@ TEST_F(Persistence, ARunKilledInTheMiddleOfASaveLeavesThePreviousDesktop) {
     const std::vector<QRect> places = NotePlaces(session, first);
     ASSERT_TRUE(session.SendCommand(32779));
     ASSERT_EQ(first.WaitForExit(10000), 0);
-    const QByteArray previous = Read(StateFile());
-    ASSERT_EQ(previous.size(), 6 + 3 * 96);
+    ASSERT_EQ(Read(StateFile()).size(), 6 + 3 * 96);
 
     Program& second = Start(3);
-    AddNotes(second, 3);
-    // No file of the program may grow past 400 bytes: the six-note save (582 bytes) is
-    // killed by SIGXFSZ part-way through its writing.
+    // One note first: the sound it plays has started up (a sound server's shared memory
+    // would not fit the limit below either).
+    AddNotes(second, 1);
+    // No file of the program may grow past 300 bytes: any save of more than three notes
+    // (294 bytes), the autosave's or the one at the end, is killed by SIGXFSZ part-way
+    // through its writing.
     const rlimit noCore{0, 0};
-    const rlimit small{400, 400};
+    const rlimit small{300, 300};
     ASSERT_EQ(prlimit(static_cast<pid_t>(second.Pid()), RLIMIT_CORE, &noCore, nullptr), 0);
     ASSERT_EQ(prlimit(static_cast<pid_t>(second.Pid()), RLIMIT_FSIZE, &small, nullptr), 0);
-    second.Terminate();
+    // The autosave may have kept the fourth note already.
+    const QByteArray previous = Read(StateFile());
+    const std::size_t kept = ParseStateFile(previous.toStdString()).notes.size();
+    ASSERT_TRUE(kept == 3 || kept == 4) << kept;
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(session.SendCommand(32866));
+    session.WaitUntil([&] { return !second.Running() || NotePlaces(session, second).size() == 6; });
+    if (second.Running()) second.Terminate();
     ASSERT_EQ(second.WaitForExit(10000), 128 + SIGXFSZ) << second.Stderr().constData();
 
     // It died inside the save: the new file stopped at the limit, the old one is whole.
     const QStringList temporaries =
         QDir(session.UserFolder()).entryList({".duduzoz.dsk.*"}, QDir::Files | QDir::Hidden);
     ASSERT_EQ(temporaries.size(), 1);
-    EXPECT_EQ(QFileInfo(session.UserFolder() + "/" + temporaries[0]).size(), 400);
+    EXPECT_EQ(QFileInfo(session.UserFolder() + "/" + temporaries[0]).size(), 300);
     EXPECT_EQ(Read(StateFile()), previous);
 
-    Program& third = Start(3);
-    EXPECT_EQ(NotePlaces(session, third), places);
+    Program& third = Start(kept);
+    const std::vector<QRect> back = NotePlaces(session, third);
+    for (const QRect& place : places)
+        EXPECT_NE(std::find(back.begin(), back.end(), place), back.end())
+            << place.x() << "," << place.y();
     ASSERT_TRUE(session.SendCommand(32779));
     EXPECT_EQ(third.WaitForExit(10000), 0);
 }

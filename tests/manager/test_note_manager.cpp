@@ -27,6 +27,8 @@ const std::vector<unsigned> kMenuIds = {ID_PASTE,
                                         ID_UNFOLD,
                                         ID_DISCARD,
                                         ID_NETWORK_SEND,
+                                        ID_MANAGER_SAVE,
+                                        ID_PRINT,
                                         ID_GOTO_NOTE,
                                         ID_SELECT_ALL,
                                         ID_FONT,
@@ -35,10 +37,10 @@ const std::vector<unsigned> kMenuIds = {ID_PASTE,
                                         ID_UNFOLD_ALL,
                                         ID_FOLD_ALL,
                                         ID_MANAGER_NEW};
-const std::vector<unsigned> kToolIds = {ID_CUT,        ID_COPY,         ID_PASTE,        ID_FOLD,
-                                        ID_UNFOLD,     ID_DISCARD,      ID_NETWORK_SEND, ID_FONT,
-                                        ID_GOTO_NOTE,  ID_TOGGLE_ALARM, ID_MOVE_DOWN,    ID_MOVE_UP,
-                                        ID_MANAGER_NEW};
+const std::vector<unsigned> kToolIds = {ID_CUT,       ID_COPY,    ID_PASTE,        ID_FOLD,
+                                        ID_UNFOLD,    ID_DISCARD, ID_NETWORK_SEND, ID_MANAGER_SAVE,
+                                        ID_PRINT,     ID_FONT,    ID_GOTO_NOTE,    ID_TOGGLE_ALARM,
+                                        ID_MOVE_DOWN, ID_MOVE_UP, ID_MANAGER_NEW,  ID_MANAGER_LOAD};
 
 // "id" for each command greyed in the menus (or enabled on the tool bar), in table order.
 QString Greyed(CNoteManagerDlg& d) {
@@ -91,9 +93,9 @@ TEST_F(Manager, GreyingAndToolBarFollowTheSelectedNote) {
         SCOPED_TRACE("no notes");
         CNoteManagerDlg& d = Open();
         EXPECT_EQ(Greyed(d),
-                  "32795 32788 32789 32799 32863 32864 32796 1 32847 32786 1082 "
+                  "32795 32788 32789 32799 32863 32864 32796 32862 32819 1 32847 32786 1082 "
                   "32851 32798 32803");
-        EXPECT_EQ(ToolsEnabled(d), "32860");
+        EXPECT_EQ(ToolsEnabled(d), "32860 32861");
         EXPECT_TRUE(d.editor->isReadOnly());
     }
     CNote* open = NewNote("열린 쪽지");
@@ -101,19 +103,20 @@ TEST_F(Manager, GreyingAndToolBarFollowTheSelectedNote) {
         SCOPED_TRACE("one open note");
         CNoteManagerDlg& d = Open();
         EXPECT_EQ(Greyed(d), "32795 32788 32789 32863 32851 32798");
-        EXPECT_EQ(ToolsEnabled(d), "32799 32864 32796 32786 1 32859 32860");
+        EXPECT_EQ(ToolsEnabled(d), "32799 32864 32796 32862 32819 32786 1 32859 32860 32861");
         // A selection in the editor, text on the clipboard.
         d.editor->selectAll();
         QGuiApplication::clipboard()->setText("붙일 것");
         EXPECT_EQ(Greyed(d), "32863 32851 32798");
-        EXPECT_EQ(ToolsEnabled(d), "32788 32789 32795 32799 32864 32796 32786 1 32859 32860");
+        EXPECT_EQ(ToolsEnabled(d),
+                  "32788 32789 32795 32799 32864 32796 32862 32819 32786 1 32859 32860 32861");
     }
     open->Fold();
     {
         SCOPED_TRACE("one folded note");
         CNoteManagerDlg& d = Open();
         EXPECT_EQ(Greyed(d), "32788 32789 32799 32851 32803");
-        EXPECT_EQ(ToolsEnabled(d), "32795 32863 32864 32796 32786 1 32859 32860");
+        EXPECT_EQ(ToolsEnabled(d), "32795 32863 32864 32796 32862 32819 32786 1 32859 32860 32861");
     }
     open->Unfold();
     open->alarmTime = 2000000000;
@@ -130,17 +133,21 @@ TEST_F(Manager, GreyingAndToolBarFollowTheSelectedNote) {
 TEST_F(Manager, CommandsNobodyCarriesOutAreGreyedNotSilent) {
     NewNote("x");
     CNoteManagerDlg& d = Open();
-    // Printer set-up has no handler anywhere; new note always has one.
-    EXPECT_TRUE(d.IsMenuItemGreyed(ID_PRINTER_SETUP));
+    // A command with no handler anywhere; new note always has one.
+    constexpr unsigned kNobodys = 31999;
+    EXPECT_TRUE(d.IsMenuItemGreyed(kNobodys));
     EXPECT_FALSE(d.IsMenuItemGreyed(ID_MANAGER_CLOSE));
-    EXPECT_FALSE(d.IsMenuItemGreyed(ID_LOAD_BUNDLE));  // carried out by the main frame
+    EXPECT_FALSE(d.IsMenuItemGreyed(ID_LOAD_BUNDLE));    // carried out by the main frame
+    EXPECT_FALSE(d.IsMenuItemGreyed(ID_PRINTER_SETUP));  // by the main frame's printer
     d.UpdateToolBar();
-    EXPECT_FALSE(d.toolBar->ButtonFor(ID_PRINT)->isEnabled());
+    EXPECT_TRUE(d.toolBar->ButtonFor(ID_PRINT)->isEnabled());  // by the selected note
 
     // Opening a menu greys its items there and then.
     QMenu* file = d.MenuBar()->actions().first()->menu();
+    QAction* nobodys = file->addAction("x");
+    nobodys->setData(kNobodys);
     emit file->aboutToShow();
-    EXPECT_FALSE(FindMenuAction(file, ID_PRINTER_SETUP)->isEnabled());
+    EXPECT_FALSE(nobodys->isEnabled());
     EXPECT_TRUE(FindMenuAction(file, ID_MANAGER_NEW)->isEnabled());
 }
 

@@ -92,3 +92,25 @@ TEST(AddressBook, NumericAddressesAndLimits) {
     longLines.Parse(std::string(300, 'z') + "\r\n");
     EXPECT_EQ(longLines.Count(), 2);
 }
+
+TEST(AddressBook, NamesAndAddressesNeverSplitTheirLine) {
+    // A name sent by a hostile peer, registered as it was proposed.
+    const std::string hostile = "x\r\nEvil,10.9.9.9\r\nBoss";
+    const std::string comma = "\xA3\xAC";
+    CAddressBook book;
+    book.Add(hostile, "10.0.0.5\r\n");
+    book.Add("kim", "mypc");
+    ASSERT_TRUE(book.Change(1, "park, jr.", "pc\nname"));
+    EXPECT_EQ(book.At(0)->name, "x  Evil" + comma + "10.9.9.9  Boss");
+    EXPECT_EQ(book.Serialize(),
+              "x  Evil" + comma + "10.9.9.9  Boss,10.0.0.5  \r\npark" + comma + " jr.,pc name\r\n");
+    // Read back: two entries, the names as they were stored.
+    CAddressBook again;
+    again.Parse(book.Serialize());
+    ASSERT_EQ(again.Count(), 2);
+    EXPECT_EQ(again.At(0)->name, book.At(0)->name);
+    EXPECT_EQ(again.At(1)->name, book.At(1)->name);
+    // The full-width comma is what the user sees.
+    EXPECT_EQ(FromCp949(comma), QString(QChar(0xFF0C)));
+    EXPECT_FALSE(book.Change(2, "nobody", "x"));
+}

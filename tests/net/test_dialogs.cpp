@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QTest>
 
@@ -7,6 +9,9 @@
 #include "net/NetDialogs.h"
 #include "note/Note.h"
 #include "note/NoteEdit.h"
+#include "platform/ModalLoop.h"
+#include "platform/Profile.h"
+#include "platform/SystemInfo.h"
 #include "res/Strings.h"
 #include "settings/NoteDialog.h"
 
@@ -87,4 +92,74 @@ TEST(SendDialog, SendsToTheSelectedLinesAndKeepsOnlyThoseReached) {
     EXPECT_EQ(net.modal.messages().last().text, "2명에게 쪽지를 보냈습니다.");
     // Both notes arrived at this very program.
     ASSERT_TRUE(QTest::qWaitFor([&] { return notices.count == 2; }, 5000));
+}
+
+TEST(SendDialog, ClosesWhenItsNoteEndsAndLeavesTheOtherNotesUsable) {
+    NetFrame net;
+    ASSERT_TRUE(net.ok);
+    CNote* note = net.frame->allNotes.first();
+    CNote* other = net.frame->CreateNote(nullptr, -1);
+    QFile::remove(net.frame->addressFilePath);
+    CSendDlg dialog(note);
+    bool blockedWhileOpen = false;
+    QTimer::singleShot(0, [&] {
+        blockedWhileOpen = IsInputBlocked(other);
+        note->DestroyNote();
+    });
+    // Only a dialog that stays open past its note meets this.
+    QTimer::singleShot(10000, &dialog, [&] { dialog.EndDialog(IDOK); });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_TRUE(blockedWhileOpen);
+    EXPECT_FALSE(IsInputBlocked(other));
+    EXPECT_TRUE(QFile::exists(net.frame->addressFilePath));  // the book is still written
+}
+
+TEST(ReceivedNotice, TheSendersAddressAlwaysShowsInFull) {
+    // The pure rule, with a label that holds 40 characters.
+    auto fits = [](const QString& text) { return text.size() <= 40; };
+    const QString tail = QStringLiteral("\"님으로부터 쪽지를 받았습니다.");
+    EXPECT_EQ(ReceivedNoticeText("kim", "127.0.0.1", fits), FormatString1(57372, "kim(127.0.0.1)"));
+    EXPECT_EQ(ReceivedNoticeText("", "10.0.0.5", fits), FormatString1(57372, "10.0.0.5"));
+    const QString cut = ReceivedNoticeText(QString(50, 'k'), "127.0.0.1", fits);
+    EXPECT_TRUE(cut.endsWith(QString::fromUtf8("…(127.0.0.1)") + tail)) << cut.toStdString();
+    EXPECT_LE(cut.size(), 40);
+    EXPECT_TRUE(cut.startsWith("\"kkk"));
+
+    // The real label: a 50-byte name, and 25 Korean characters (50 bytes).
+    for (const QString& name : {QString(50, 'W'), QString(25, QChar(0xAE40))}) {
+        CReceivedNoteDlg notice;
+        notice.SetSender(name, "127.0.0.1");
+        QString shown;
+        bool fitsLabel = false;
+        QTimer::singleShot(0, [&] {
+            auto* label = notice.findChildren<QLabel*>().first();
+            for (QLabel* l : notice.findChildren<QLabel*>())
+                if (l->text().contains("127.0.0.1")) label = l;
+            shown = label->text();
+            const QRect needed = label->fontMetrics().boundingRect(
+                QRect(0, 0, label->contentsRect().width(), 1 << 20), Qt::TextWordWrap, shown);
+            fitsLabel = needed.width() <= label->contentsRect().width() &&
+                        needed.height() <= label->contentsRect().height();
+            notice.EndDialog(2);
+        });
+        notice.DoModal();
+        EXPECT_TRUE(shown.endsWith("(127.0.0.1)" + tail)) << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith("\"" + name.left(3))) << shown.toStdString();
+        EXPECT_TRUE(fitsLabel) << shown.toStdString();
+    }
+}
+
+TEST(SendDialog, LoadingStartsInTheHomeFolderWithoutAWorkFolder) {
+    NetFrame net;
+    ASSERT_TRUE(net.ok);
+    QFile::remove(WinIniPath());
+    CSendDlg dialog(net.frame->allNotes.first());
+    QTimer::singleShot(0, [&] {
+        dialog.OnCommand(1089);
+        dialog.EndDialog(2);
+    });
+    dialog.DoModal();
+    ASSERT_EQ(net.modal.fileRequests().size(), 1);
+    EXPECT_TRUE(net.modal.fileRequests()[0].open);
+    EXPECT_EQ(net.modal.fileRequests()[0].initialFolder, HomeFolder());
 }

@@ -2,22 +2,33 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
 #include <atomic>
+#include <future>
+#include <set>
 #include <thread>
 
 #include "NetTestSupport.h"
+#include "common/PeerLoad.h"
 #include "net/AddressBook.h"
 #include "net/NetDialogs.h"
 #include "note/Animation.h"
 #include "note/Note.h"
 #include "note/NoteEdit.h"
 #include "platform/Cp949.h"
+#include "platform/Profile.h"
 #include "res/Strings.h"
 
 using namespace nettest;
 
 namespace {
+
+// Peers run on a thread of their own while the test's event loop serves the frame.
+template <class T>
+bool Ready(const std::future<T>& f) {
+    return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
 
 const std::string kDelim = "v.o.l.k.a.m.i.r.e.s";
 
@@ -72,7 +83,7 @@ TEST_F(Receiving, ANoteArrivesWithItsNoticeNamingTheSender) {
     SendPieces({"two" + kDelim + "b"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.count == 3; }, 5000));
     EXPECT_EQ(NewNotes(), 3);
-    EXPECT_EQ(net->frame->network->recvSocket, INVALID_SOCKET);
+    EXPECT_EQ(net->frame->network->receiver->OpenCount(), 0);
 }
 
 TEST_F(Receiving, LabelRules) {
@@ -172,7 +183,7 @@ TEST_F(Receiving, BrokenPeersEndAsFailedReadsAndTheNextSenderGetsThrough) {
     EXPECT_EQ(NewNotes(), 1);
     EXPECT_EQ(LastText(), "fine");
     ::close(idle);
-    EXPECT_EQ(net->frame->network->recvSocket, INVALID_SOCKET);
+    EXPECT_EQ(net->frame->network->receiver->OpenCount(), 0);
 }
 
 TEST_F(Receiving, AFailedBufferLeavesNothingOpenAndTheListenerArmed) {
@@ -208,12 +219,10 @@ TEST_F(Receiving, ABurstOfTwoHundredSendersGivesTwoHundredNotes) {
     DialogAnswer<CReceivedNoteDlg> answer([&](CReceivedNoteDlg* d) {
         open << d;
         maxOpen = std::max(maxOpen, visible());
-        if (visible() >= NetworkState::kMaxNoticeDepth) closeAll();
+        if (visible() >= NoteReceiver::kMaxNoticeDepth) closeAll();
     });
     // Senders back to back from three threads of their own. Each waits until the program
-    // has closed its connection before the next one, so no more than the listen backlog
-    // of 3 wait at once: the kernel then drops no handshake and the test does not wait out
-    // TCP retries.
+    // has closed its connection before the next one.
     std::atomic<int> sent{0};
     std::vector<std::thread> senders;
     constexpr int kThreads = 3;
@@ -223,6 +232,8 @@ TEST_F(Receiving, ABurstOfTwoHundredSendersGivesTwoHundredNotes) {
                 const int fd = ConnectLoopback(net->port);
                 if (fd < 0) continue;
                 if (SendAll(fd, "note " + std::to_string(i) + kDelim + "b")) ++sent;
+                // The sender's side closes, as every sender's does after its name.
+                ::shutdown(fd, SHUT_WR);
                 const timeval limit{30, 0};
                 setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
                 char byte;
@@ -239,13 +250,201 @@ TEST_F(Receiving, ABurstOfTwoHundredSendersGivesTwoHundredNotes) {
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             closeAll();
-            return answer.count == 200 && net->frame->network->noticeDepth == 0;
+            return answer.count == 200 && net->frame->network->receiver->NoticeDepth() == 0;
         },
         30000))
         << answer.count;
-    EXPECT_LE(maxOpen, NetworkState::kMaxNoticeDepth);
-    EXPECT_EQ(maxOpen, NetworkState::kMaxNoticeDepth);
+    EXPECT_LE(maxOpen, NoteReceiver::kMaxNoticeDepth);
+    EXPECT_EQ(maxOpen, NoteReceiver::kMaxNoticeDepth);
     animationDelay = armed;
+}
+
+// Stop boxes stay open, as they do before a person, until the test closes one.
+class HeldMessageBoxes : public ScriptedModalServices {
+public:
+    int MessageBox(QWidget* owner, const QString& text, UINT type) override {
+        ScriptedModalServices::MessageBox(owner, text, type);
+        maxOpen = std::max(maxOpen, static_cast<int>(loops_.size()) + 1);
+        QEventLoop loop;
+        loops_.push_back(&loop);
+        loop.exec();
+        loops_.pop_back();
+        return IDOK;
+    }
+    int Open() const { return static_cast<int>(loops_.size()); }
+    void CloseInnermost() {
+        if (!loops_.empty()) loops_.back()->quit();
+    }
+    int maxOpen = 0;
+
+private:
+    std::vector<QEventLoop*> loops_;
+};
+
+TEST_F(Receiving, ThreeHundredSendersAtOnceGiveThreeHundredNotesAndNoneIsReset) {
+    Start();
+    const int armed = animationDelay;
+    animationDelay = -1;
+    DialogAnswer<CReceivedNoteDlg> answer([](CReceivedNoteDlg* d) { d->EndDialog(2); });
+    std::vector<std::string> streams;
+    std::multiset<std::string> expected;
+    for (int i = 0; i < 300; ++i) {
+        const std::string text = "note " + std::to_string(i) + "\r\n" + std::string(i, 'x');
+        streams.push_back(text + kDelim + "s" + std::to_string(i));
+        expected.insert(text);
+    }
+    const auto to = peerload::Ipv4("127.0.0.1", net->port);
+    auto sending = std::async(std::launch::async,
+                              [to, streams] { return peerload::SendAtOnce(to, streams, 120000); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Ready(sending) && NewNotes() == 300; }, 150000))
+        << NewNotes();
+    for (peerload::Outcome o : sending.get()) EXPECT_EQ(o, peerload::Outcome::Closed);
+    std::multiset<std::string> texts;
+    for (int i = baseNotes; i < net->frame->allNotes.size(); ++i)
+        texts.insert(CopyText(net->frame->allNotes[i]->Edit()));
+    EXPECT_EQ(texts, expected);
+    EXPECT_TRUE(net->modal.messages().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answer.count == 300; }, 30000)) << answer.count;
+    animationDelay = armed;
+}
+
+TEST_F(Receiving, TheWholeNameArrivesWhateverTheTextsLength) {
+    Start();
+    net->frame->network->limits.nameGraceMs = 300;
+    QStringList notices;
+    DialogAnswer<CReceivedNoteDlg> answer([&](CReceivedNoteDlg* d) {
+        notices << d->GetDlgItemText(1115);
+        d->EndDialog(2);
+    });
+    const QString expected = FormatString1(57372, "kimchulsoo(127.0.0.1)");
+    // Text lengths that once put the delimiter's end, or part of the name, at the end of
+    // a 100-byte read.
+    for (std::size_t length : {81u, 75u, 181u, 0u}) {
+        SendPieces({std::string(length, 't') + kDelim + "kimchulsoo"});
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return notices.size() == answer.count && answer.count > 0; }, 5000));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.count == 4; }, 5000));
+    EXPECT_EQ(notices, QStringList(4, expected));
+    // A peer that stays connected after its name: the note comes once the name's grace
+    // time has passed, and the program closes the connection.
+    const int fd = ConnectLoopback(net->port);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(SendAll(fd, "open" + kDelim + "kimchulsoo"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.count == 5; }, 5000));
+    EXPECT_EQ(notices.last(), expected);
+    EXPECT_EQ(LastText(), "open");
+    char byte;
+    EXPECT_EQ(::recv(fd, &byte, 1, 0), 0);
+    ::close(fd);
+    EXPECT_TRUE(net->modal.messages().isEmpty());
+}
+
+TEST_F(Receiving, PeersThatHoldConnectionsHoldUpNobody) {
+    Start();
+    DialogAnswer<CReceivedNoteDlg> answer([](CReceivedNoteDlg* d) { d->EndDialog(2); });
+    const auto to = peerload::Ipv4("127.0.0.1", net->port);
+    peerload::HoldingPeers holders(to, 10, 10, 200);
+    NoteReceiver& receiver = *net->frame->network->receiver;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.OpenCount() == 20; }, 10000))
+        << receiver.OpenCount();
+    // Far below the idle limit: the note does not wait for any of them.
+    SendPieces({"good" + kDelim + "kim"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.count == 1; }, 10000));
+    EXPECT_EQ(LastText(), "good");
+    EXPECT_EQ(receiver.OpenCount(), 20);
+    EXPECT_EQ(holders.Dropped(), 0);
+    holders.Stop();
+}
+
+TEST_F(Receiving, WithEveryPlaceTakenTheLongestIdleMakesRoomWithoutAMessage) {
+    Start();
+    net->frame->network->limits.maxOpen = 4;
+    DialogAnswer<CReceivedNoteDlg> answer([](CReceivedNoteDlg* d) { d->EndDialog(2); });
+    const auto to = peerload::Ipv4("127.0.0.1", net->port);
+    peerload::HoldingPeers holders(to, 4, 0);
+    NoteReceiver& receiver = *net->frame->network->receiver;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.OpenCount() == 4; }, 10000));
+    for (int i = 0; i < 3; ++i) SendPieces({"good " + std::to_string(i) + kDelim + "kim"}, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.count == 3; }, 10000));
+    EXPECT_EQ(NewNotes(), 3);
+    EXPECT_GE(holders.Dropped(), 3);
+    EXPECT_LE(receiver.OpenCount(), 4);
+    holders.Stop();
+    EXPECT_TRUE(net->modal.messages().isEmpty());
+}
+
+TEST_F(Receiving, AReceptionEndsAtItsTotalLimitThoughBytesKeepComing) {
+    Start();
+    net->frame->network->limits.totalMs = 1500;
+    const auto to = peerload::Ipv4("127.0.0.1", net->port);
+    peerload::HoldingPeers trickle(to, 0, 1, 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Count(57373, "127.0.0.1") >= 1; }, 15000));
+    EXPECT_GE(trickle.Dropped(), 1);
+    trickle.Stop();
+}
+
+TEST_F(Receiving, AFloodOfFailuresShowsOneMessageAtATimeWithItsCount) {
+    Start();
+    HeldMessageBoxes boxes;
+    SetModalServices(&boxes);
+    const auto to = peerload::Ipv4("127.0.0.1", net->port);
+    auto made = std::async(std::launch::async, [to] { return peerload::ConnectAndClose(to, 300); });
+    // A person closes each message a little after it opened; each stands for the
+    // failures counted under it.
+    int accounted = 0;
+    const QString first = FormatString1(57373, "127.0.0.1");
+    QTimer person;
+    QElapsedTimer openFor;
+    QObject::connect(&person, &QTimer::timeout, [&] {
+        if (boxes.Open() == 0) {
+            openFor.invalidate();
+            return;
+        }
+        if (!openFor.isValid()) openFor.start();
+        if (openFor.elapsed() < 100) return;
+        const QString text = boxes.messages().last().text;
+        const QString number = QRegularExpression("\\d+").match(text.section('\n', 1)).captured(0);
+        if (text == first)
+            accounted += 1;
+        else if (text == first + "\n" + FormatString1(IDS_SAME_FAILURE_COUNT, number))
+            accounted += number.toInt();
+        else
+            ADD_FAILURE() << text.toStdString();
+        openFor.invalidate();
+        boxes.CloseInnermost();
+    });
+    person.start(10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Ready(made) && accounted >= 300; }, 60000))
+        << accounted;
+    person.stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Ready(made); }, 20000));
+    EXPECT_EQ(made.get(), 300);
+    EXPECT_EQ(accounted, 300);
+    EXPECT_EQ(boxes.maxOpen, 1);
+    EXPECT_LT(boxes.messages().size(), 300);
+    // The program still answers a good note.
+    DialogAnswer<CReceivedNoteDlg> answer([](CReceivedNoteDlg* d) { d->EndDialog(2); });
+    SendPieces({"after" + kDelim + "kim"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.count == 1; }, 10000));
+    EXPECT_EQ(LastText(), "after");
+    SetModalServices(&net->modal);
+}
+
+TEST(ReceiveSwitch, TheProfileCanKeepTheProgramFromListening) {
+    const struct {
+        const char* value;
+        bool listens;
+    } cases[] = {{"0", false}, {" Off ", false}, {"no", false}, {"1", true}, {"", true}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WriteProfileString("duduzoz", "Receive", c.value));
+        NetFrame net;
+        EXPECT_EQ(net.frame->networkReady, c.listens ? 1 : 0) << c.value;
+        const int fd = ConnectLoopback(net.port);
+        EXPECT_EQ(fd >= 0, c.listens) << c.value;
+        if (fd >= 0) ::close(fd);
+    }
+    QFile::remove(WinIniPath());
 }
 
 }  // namespace

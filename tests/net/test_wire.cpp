@@ -100,7 +100,13 @@ TEST(Wire, ReceiverCases) {
         std::string text, name;
     } cases[] = {
         {"delimiter split across reads", {"hello v.o.l.k", ".a.m.i.r.e.skim"}, "hello ", "kim"},
-        {"name after the delimiter's read", {"hi" + d, "late"}, "hi", ""},
+        // The name goes on gathering after the delimiter's read.
+        {"name after the delimiter's read", {"hi" + d, "late"}, "hi", "late"},
+        {"name over several reads", {"hi" + d + "kimch", "ul", "soo"}, "hi", "kimchulsoo"},
+        {"long name over reads",
+         {"t" + d + std::string(30, 'n'), std::string(30, 'm')},
+         "t",
+         std::string(30, 'n') + std::string(20, 'm')},
         {"long name cut to 50", {"t" + d + std::string(70, 'n')}, "t", std::string(50, 'n')},
         {"text holding the delimiter", {"a" + d + "b" + d + "c"}, "a", "b" + d + "c"},
         {"empty text", {d + "park"}, "", "park"},
@@ -109,7 +115,8 @@ TEST(Wire, ReceiverCases) {
     for (const auto& c : cases) {
         Receiver r;
         for (const std::string& read : c.reads) r.Append(read.data(), read.size());
-        ASSERT_EQ(r.state(), Receiver::State::Complete) << c.what;
+        // The peer closes.
+        ASSERT_EQ(r.Finish(), Receiver::State::Complete) << c.what;
         EXPECT_EQ(r.Text(), c.text) << c.what;
         EXPECT_EQ(r.Name(), c.name) << c.what;
     }
@@ -132,4 +139,38 @@ TEST(Wire, ReceiverStopsAtTheBoundWithoutDelimiter) {
         full.Append(stream.data() + at, std::min<std::size_t>(100, stream.size() - at));
     EXPECT_EQ(full.state(), Receiver::State::Complete);
     EXPECT_EQ(full.Text().size(), wire::kMaxStream - 19);
+}
+
+TEST(Wire, TheNameGathersUntilItsFiftyBytesOrTheEnd) {
+    const std::string d = "v.o.l.k.a.m.i.r.e.s";
+    Receiver r;
+    r.Append(("text" + d + "kim").data(), 4 + 19 + 3);
+    EXPECT_EQ(r.state(), Receiver::State::Naming);
+    EXPECT_EQ(r.Text(), "text");
+    // A read asks no more than the name still needs.
+    EXPECT_EQ(r.NextReadSize(), 47);
+    r.Append(std::string(47, 'x').data(), 47);
+    EXPECT_EQ(r.state(), Receiver::State::Complete);
+    EXPECT_EQ(r.Name(), "kim" + std::string(47, 'x'));
+    // Without its delimiter a stream does not end when the bytes stop.
+    Receiver cut;
+    cut.Append("no delimiter", 12);
+    EXPECT_EQ(cut.Finish(), Receiver::State::Gathering);
+}
+
+TEST(Wire, NamesFromOutsideLoseControlBytes) {
+    const struct {
+        std::string from, shown;
+    } cases[] = {
+        {"x\r\nEvil,10.9.9.9\r\nBoss", "x  Evil,10.9.9.9  Boss"},
+        {"\tkim\x7F", "kim"},
+        {std::string("a\x01\x1F"
+                     "b"),
+         "a  b"},
+        {"  \r\n ", ""},
+        // Double-byte characters (here 김) pass as they are; one cut in half goes.
+        {"\xB1\xE8 \xB1\xE8", "\xB1\xE8 \xB1\xE8"},
+        {"a\xB1\xE8\xB1", "a\xB1\xE8"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(wire::CleanName(c.from), c.shown) << c.from;
 }

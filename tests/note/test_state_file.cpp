@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <limits>
 #include <random>
 
 #include "app/MainFrame.h"
@@ -16,8 +17,11 @@
 #include "note/StateFile.h"
 #include "platform/Bytes.h"
 #include "platform/Cp949.h"
+#include "platform/FontDialog.h"
+#include "platform/LogFont.h"
 #include "platform/MessageBox.h"
 #include "platform/Sound.h"
+#include "platform/SystemInfo.h"
 #include "res/Strings.h"
 
 namespace {
@@ -52,22 +56,26 @@ struct Fields {
     std::uint16_t folded = 0;
     std::string text;
     int sizeCheckError = 0;
+    std::int32_t fontHeight = -12;
 };
 
 // One record assembled from the record table, by hand.
 std::string Record(const Fields& f) {
-    const std::uint16_t check =
-        static_cast<std::uint16_t>(f.right - f.left + f.bottom - f.top + f.sizeCheckError);
+    // In unsigned arithmetic: any four values are legal in a record.
+    const auto u = [](std::int32_t v) { return static_cast<std::uint32_t>(v); };
+    const std::uint16_t check = static_cast<std::uint16_t>(u(f.right) - u(f.left) + u(f.bottom) -
+                                                           u(f.top) + u(f.sizeCheckError));
     return Le32(f.left) + Le32(f.top) + Le32(f.right) + Le32(f.bottom) + Le32(f.colour) +
            Le16(check) + Le32(f.textColor) + Le16(f.alarm) + Le32(f.alarmTime) + Le16(f.folded) +
-           WindowsFont() + Le16(static_cast<std::uint16_t>(f.text.size())) + f.text;
+           WindowsFont(f.fontHeight) + Le16(static_cast<std::uint16_t>(f.text.size())) + f.text;
 }
 
 std::string Header(std::uint16_t count) {
     return Le16(400) + Le16(300) + Le16(count);
 }
 
-const Fields kFirst{784, 0, 1024, 210, 0, 0x000000FF, 0, 0, 0, kTextA};
+// Wholly on the test screen (800 x 800): a note off every screen would be moved onto it.
+const Fields kFirst{544, 0, 784, 210, 0, 0x000000FF, 0, 0, 0, kTextA};
 const Fields kSecond{100, 120, 400, 400, 2, 0, 0, 0, 0, kTextB};
 
 class StateFileTest : public ::testing::Test {
@@ -119,7 +127,7 @@ protected:
 
 TEST(NoteRecordBytes, TheWriterLaysARecordOutAsTheTableSays) {
     NoteRecord r;
-    r.rect = RECT{784, 0, 1024, 210};
+    r.rect = RECT{544, 0, 784, 210};
     r.colorIndex = 0;
     r.textColor = 0x000000FF;
     r.text = kTextA;
@@ -221,7 +229,7 @@ TEST_F(StateFileTest, AWindowsFileLoadsAndIsWrittenBackIdenticalButItsHeader) {
     EXPECT_TRUE(modal.messages().isEmpty());
 
     CNote* first = frame->allNotes[0];
-    EXPECT_EQ(first->WindowRect(), (RECT{784, 0, 1024, 210}));
+    EXPECT_EQ(first->WindowRect(), (RECT{544, 0, 784, 210}));
     EXPECT_EQ(FromCp949(first->logFont.FaceBytes()), QStringLiteral("굴림"));
     EXPECT_EQ(first->logFont.lfHeight, -12);
     EXPECT_EQ(first->textColor, 0x000000FFu);
@@ -264,6 +272,106 @@ TEST_F(StateFileTest, ANoteStoredRingingComesBackSetAndAreHiddenWhenNotesAre) {
     EXPECT_EQ(frame->alarmNotes, QList<CNote*>{note});
     EXPECT_TRUE(frame->ringQueue.isEmpty());
     EXPECT_FALSE(note->isVisible());
+}
+
+// Stored texts whose lone CR or LF bytes grow to CR LF keep as much as fits, and bytes
+// that do not decode come back as one "?" each; what the note holds is written back.
+TEST_F(StateFileTest, StoredTextsKeepWhatFitsOnceTheirBreaksGrow) {
+    std::string lines;
+    for (int i = 0; i < 16383; ++i) lines += "abc\n";
+    lines += "abc";
+    std::string fitted;
+    for (int i = 0; i < 13107; ++i) fitted += "abc\r\n";
+    std::string crlfs;
+    for (int i = 0; i < 32767; ++i) crlfs += "\r\n";
+    struct Case {
+        const char* what;
+        std::string stored, held;
+        int lines;
+    };
+    const Case cases[] = {
+        {"an unknown pair at the end", "abc\xA2\xE8", "abc??", 1},
+        {"an unknown pair after 4,094 bytes", std::string(4094, 'x') + "\xA2\xE8",
+         std::string(4094, 'x') + "??", 1},
+        {"65,535 lone CRs", std::string(65535, '\r'), crlfs, 32768},
+        {"65,535 bytes of LF lines", lines, fitted, 13108},
+    };
+    for (const Case& c : cases) {
+        Fields f = kSecond;
+        f.text = c.stored;
+        frame->ReadStateFile(Put("grown.dsk", Header(1) + Record(f)));
+        ASSERT_EQ(frame->allNotes.size(), 1) << c.what;
+        CNoteEdit* edit = frame->allNotes[0]->Edit();
+        EXPECT_EQ(CopyText(edit), c.held) << c.what;
+        EXPECT_EQ(edit->document()->blockCount(), c.lines) << c.what;
+        EXPECT_TRUE(modal.messages().isEmpty()) << c.what;
+        const QString back = dir.filePath("grown back.dsk");
+        ASSERT_TRUE(frame->WriteStateFile(back));
+        const StateFileContents written = ParseStateFile(Get(back));
+        ASSERT_EQ(written.notes.size(), 1u) << c.what;
+        EXPECT_EQ(written.notes[0].text, c.held) << c.what;
+        frame->DestroyAllNotes(true);
+        Settle();
+    }
+}
+
+// Rectangles and font heights at the ends of what a record holds: the sanitizer build
+// starts on them, a note's window is at most the desktop's size, fonts are shown at a
+// sane height, and what the windows have is written back.
+TEST_F(StateFileTest, ExtremeStoredValuesLoadAndAreHeldToTheScreen) {
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    // An empty note at a place, folded or with a font height of its own.
+    const auto at = [](std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b,
+                       std::uint16_t folded = 0, std::int32_t fontHeight = -12) {
+        Fields f{l, t, r, b, 0, 0, 0, 0, folded, ""};
+        f.fontHeight = fontHeight;
+        return f;
+    };
+    const Fields records[] = {
+        at(0, 0, 32767, 32767),                           // legal: its check is 65,534
+        at(kMin, kMin, kMin + 200, kMin + 150),           // at the far left and top
+        at(kMax - 100, kMax - 100, kMax, kMax),           // at the far right and bottom
+        at(-2000000000, 0, 2000000000, 294967296 + 300),  // sides 32 bits cannot hold
+        at(500, 0, 400, 300),                             // negative width
+        at(10, 10, 32767, 32767, 1),                      // folded
+        at(10, 10, 250, 220, 0, kMin),                    // font heights
+        at(10, 10, 250, 220, 0, kMax),
+        at(10, 10, 250, 220, 0, -kMax),
+    };
+    std::string file = Header(std::size(records));
+    for (const Fields& f : records) file += Record(f);
+    frame->ReadStateFile(Put("extreme.dsk", file));
+    ASSERT_EQ(frame->allNotes.size(), static_cast<qsizetype>(std::size(records)));
+    EXPECT_TRUE(modal.messages().isEmpty());
+    const QSize desktop = VirtualScreenSize();
+    for (CNote* note : frame->allNotes) {
+        EXPECT_LE(note->width(), desktop.width());
+        EXPECT_LE(note->height(), desktop.height());
+        EXPECT_LE(note->noteRect.Width(), desktop.width());
+        EXPECT_LE(note->noteRect.Height(), desktop.height());
+        if (!note->IsFolded()) {
+            EXPECT_EQ(note->noteRect, note->WindowRect());
+        }
+        const int pixels = note->Edit()->font().pixelSize();
+        EXPECT_GE(pixels, 1);
+        EXPECT_LE(pixels, kMaxFontPixels);
+    }
+    EXPECT_EQ(frame->allNotes[0]->WindowRect(), (RECT{0, 0, desktop.width(), desktop.height()}));
+    CNote* folded = frame->allNotes[5];
+    folded->Unfold();
+    EXPECT_EQ(folded->WindowRect(), (RECT{10, 10, 10 + desktop.width(), 10 + desktop.height()}));
+    EXPECT_EQ(FontHeightToPoints(kMin, 96), 1638);
+
+    const QString back = dir.filePath("extreme back.dsk");
+    ASSERT_TRUE(frame->WriteStateFile(back));
+    const StateFileContents written = ParseStateFile(Get(back));
+    ASSERT_EQ(written.status, StateFileContents::Complete);
+    ASSERT_EQ(written.notes.size(), std::size(records));
+    for (std::size_t i = 0; i < written.notes.size(); ++i) {
+        EXPECT_EQ(written.notes[i].rect, frame->allNotes[static_cast<qsizetype>(i)]->noteRect) << i;
+        EXPECT_EQ(written.notes[i].font.lfHeight, records[i].fontHeight) << i;
+    }
 }
 
 TEST_F(StateFileTest, ASetOfNotesGoesOutAndComesBackByteIdentical) {

@@ -3,9 +3,12 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <limits>
 
 #include "platform/Cp949.h"
+#include "platform/FontDialog.h"
 #include "platform/LogFont.h"
+#include "platform/SystemInfo.h"
 
 namespace {
 
@@ -80,6 +83,31 @@ TEST(LogFont, QFontTakesSizeWeightAndStyleFromTheRecord) {
     EXPECT_TRUE(q.underline());
     const QFontMetricsF m(q);
     EXPECT_NEAR(m.ascent() + m.descent(), 20.0, 1.0);
+}
+
+// Any stored height is legal: the shown pixel size stays within 1 to kMaxFontPixels,
+// and the font dialog's point size follows it.
+TEST(LogFont, ExtremeHeightsShowAtASaneSize) {
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    const struct {
+        std::int32_t height;
+        int pixels;
+    } table[] = {
+        {kMin, kMaxFontPixels},
+        {-kMax, kMaxFontPixels},
+        {kMax, kMaxFontPixels},
+        {1000000000, kMaxFontPixels},
+        {-kMaxFontPixels - 1, kMaxFontPixels},
+        {-1, 1},
+        {1, 1},
+    };
+    for (const auto& row : table) {
+        LogFont f;
+        f.lfHeight = row.height;
+        EXPECT_EQ(ToQFont(f).pixelSize(), row.pixels) << row.height;
+        EXPECT_EQ(FontHeightToPoints(row.height, 96), MulDiv(row.pixels, 72, 96)) << row.height;
+    }
 }
 
 }  // namespace

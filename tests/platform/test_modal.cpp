@@ -112,4 +112,34 @@ TEST(ModalLoop, BlockedWindowSwallowsClicksButStaysEnabledAndNests) {
     EXPECT_FALSE(IsInputBlocked(&w.window));
 }
 
+TEST(ModalLoop, ADialogIsNoChildOfItsOwnerWhileItRuns) {
+    // Made as a child of a window that ends while the run is open, as careless code
+    // would make it: the owner's end ends the run and never deletes the dialog.
+    auto* owner = new QWidget;
+    owner->setGeometry(100, 100, 400, 300);
+    owner->show();
+    const QWindow* ownerWindow = owner->windowHandle();
+    QDialog dialog(owner);
+    QWidget* parentInRun = owner;
+    const QWindow* aboveInRun = nullptr;
+    QTimer::singleShot(0, &dialog, [&] {
+        parentInRun = dialog.parentWidget();
+        aboveInRun = dialog.windowHandle()->transientParent();
+        delete owner;
+    });
+    EXPECT_EQ(RunModal(&dialog, nullptr), 2);
+    EXPECT_EQ(parentInRun, nullptr);
+    EXPECT_EQ(aboveInRun, ownerWindow);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(ModalLoopDepth(), 0);
+
+    // A parent that outlives the run gets its child back (and deletes it in the end).
+    QWidget keeper;
+    keeper.show();
+    auto* child = new QDialog(&keeper);
+    QTimer::singleShot(0, child, [child] { child->done(4); });
+    EXPECT_EQ(RunModal(child, &keeper), 4);
+    EXPECT_EQ(child->parentWidget(), &keeper);
+}
+
 }  // namespace

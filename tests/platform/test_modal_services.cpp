@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "platform/MessageBox.h"
+#include "platform/ModalLoop.h"
 #include "platform/ModalServices.h"
 #include "res/Strings.h"
 
@@ -270,6 +271,51 @@ TEST(ModalServices, OpenChooserListsPatternsOfEitherCase) {
     EXPECT_EQ(path, QStringLiteral("unchanged"));
     listed.sort();
     EXPECT_EQ(listed, (QStringList{"x.DSK", "y.dsk"}));
+}
+
+TEST(ModalServices, WhatWasOpenedForAWindowEndsWithItAsNoOrCancel) {
+    const struct {
+        const char* what;
+        std::function<int(QWidget* owner)> open;
+        int expected;
+    } table[] = {
+        {"question",
+         [](QWidget* o) { return Modal().MessageBox(o, QStringLiteral("?"), MB_YESNO); }, IDNO},
+        {"question with cancel",
+         [](QWidget* o) { return Modal().MessageBox(o, QStringLiteral("?"), MB_YESNOCANCEL); },
+         IDCANCEL},
+        {"file chooser",
+         [](QWidget* o) {
+             FileChooserRequest request{true, LoadString(57364), QStringLiteral("dsk"),
+                                        {},   QDir::tempPath(),  {}};
+             QString path;
+             return Modal().ChooseFileName(o, request, &path) ? 1 : 0;
+         },
+         0},
+        {"font dialog",
+         [](QWidget* o) {
+             LogFont font;
+             std::uint32_t color = 0;
+             return Modal().ChooseFont(o, &font, &color) ? 1 : 0;
+         },
+         0},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.what);
+        auto* owner = new QWidget;
+        owner->show();
+        bool shown = false;
+        QTimer::singleShot(0, qApp, [&] {
+            shown = TopModalWindow() != nullptr && TopModalWindow()->isVisible();
+            delete owner;
+        });
+        EXPECT_EQ(row.open(owner), row.expected);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(ModalLoopDepth(), 0);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<QDialog*>(w) && w->isVisible())
+                << w->windowTitle().toStdString();
+    }
 }
 
 }  // namespace

@@ -77,6 +77,18 @@ TEST(Profile, WriteKeepsEveryOtherLine) {
     EXPECT_EQ(GetPrivateProfileString("One", "A", "", 260, ini), "1");
 }
 
+// Byte-order marks before the first line count for nothing, also when there are two, so
+// rewriting the file keeps what it means.
+TEST(Profile, LeadingByteOrderMarksHideNoSection) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("win.ini");
+    WriteAll(ini, "\xEF\xBB\xBF\xEF\xBB\xBF[ZEL Path]\nZELUSER=/first\n[ZEL Path]\nWORK=/second\n");
+    EXPECT_EQ(GetPrivateProfileString("ZEL Path", "ZELUSER", "", 260, ini), "/first");
+    EXPECT_TRUE(WritePrivateProfileString("ZEL Path", "WORK", "/written", ini));
+    EXPECT_EQ(GetPrivateProfileString("ZEL Path", "WORK", "", 260, ini), "/written");
+    EXPECT_EQ(GetPrivateProfileString("ZEL Path", "ZELUSER", "", 260, ini), "/first");
+}
+
 TEST(Profile, WinIniLivesInTheConfigFolder) {
     EXPECT_EQ(WinIniPath(), XdgConfigHome() + "/duduzoz/win.ini");
     EXPECT_TRUE(WinIniPath().startsWith(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"))));

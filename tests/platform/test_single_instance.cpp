@@ -26,6 +26,9 @@ int RawConnect(const QString& folder) {
     const QByteArray path = QFile::encodeName(folder + "/command");
     std::memcpy(addr.sun_path, path.constData(), path.size());
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // A full backlog fails the test instead of holding it up.
+    timeval timeout{2, 0};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         close(fd);
         return -1;
@@ -234,6 +237,43 @@ TEST(CommandSocket, ReplacesOnlyItsOwnStaleSocket) {
     EXPECT_FALSE(server.Listen(dir.path(), &why));
     EXPECT_FALSE(why.isEmpty());
     EXPECT_EQ(QFile(path).size(), 4);
+}
+
+TEST(CommandSocket, IdleClientsKeepNoCommandOut) {
+    QTemporaryDir dir;
+    Received got;
+    CommandSocketServer server(got.Handler());
+    ASSERT_TRUE(server.Listen(dir.path()));
+    // More idle connections than any fixed number of places would hold, some accepted
+    // as they come and the rest all at once.
+    std::vector<int> idle;
+    for (int i = 0; i < 40; ++i) {
+        idle.push_back(RawConnect(dir.path()));
+        ASSERT_GE(idle.back(), 0);
+        if (i < 20) QCoreApplication::processEvents();
+    }
+    QTest::qWait(20);
+    ASSERT_TRUE(SingleInstance::SendCommand(dir.path(), 32870));  // a second start
+    const int late = RawConnect(dir.path());
+    ASSERT_GE(late, 0);
+    RawSend(late, "57670\n");
+    close(late);
+    ASSERT_TRUE(SingleInstance::SendCommand(dir.path(), 32866));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return got.ids.size() >= 3; }));
+    EXPECT_EQ(got.ids, (std::vector<unsigned>{32870, 57670, 32866}));
+
+    // Silent clients are let go after a short while: each reads the connection's end.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (int fd : idle) {
+                char c;
+                const ssize_t n = recv(fd, &c, 1, MSG_DONTWAIT);
+                if (n < 0 && errno == EAGAIN) return false;
+            }
+            return true;
+        },
+        15000));
+    for (int fd : idle) close(fd);
 }
 
 }  // namespace

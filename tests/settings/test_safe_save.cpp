@@ -1,5 +1,6 @@
 // The crash-safe save every file of the program goes through, and the session's end.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -12,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <ctime>
+#include <functional>
 
 #include "platform/SafeSave.h"
 #include "platform/SessionEnd.h"
@@ -43,6 +46,32 @@ int InChildWithFileLimit(rlim_t limit, bool ignoreSignal, const std::function<in
     int status = 0;
     waitpid(pid, &status, 0);
     return status;
+}
+
+// Runs body where folder takes no new files while file stays writable, and returns its
+// result. Permission bits do not stop root, so a root test runs body as user nobody.
+int WithoutNewFilesIn(const QString& folder, const QString& file,
+                      const std::function<int()>& body) {
+    const QByteArray dir = QFile::encodeName(folder);
+    if (geteuid() != 0) {
+        chmod(dir.constData(), 0555);
+        const int result = body();
+        chmod(dir.constData(), 0700);
+        return result;
+    }
+    constexpr uid_t kNobody = 65534;
+    chmod(dir.constData(), 0755);
+    if (!file.isEmpty()) {
+        if (chown(QFile::encodeName(file).constData(), kNobody, kNobody) != 0) return -1;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(99);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 class SafeSaveTest : public ::testing::Test {
@@ -106,6 +135,67 @@ TEST_F(SafeSaveTest, AProcessKilledInTheMiddleOfASaveLeavesTheOldFile) {
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
     EXPECT_EQ(Read(path), old);
+}
+
+TEST_F(SafeSaveTest, AFolderThatTakesNoNewFilesHasItsFileWrittenInPlace) {
+    const QString path = Path("duduzoz.dsk");
+    ASSERT_TRUE(SafeSave(path, "the old and longer content"));
+    struct stat before {};
+    ASSERT_EQ(stat(QFile::encodeName(path).constData(), &before), 0);
+    EXPECT_EQ(WithoutNewFilesIn(dir.path(), path, [&] { return SafeSave(path, "new") ? 0 : 7; }),
+              0);
+    EXPECT_EQ(Read(path), "new");
+    struct stat after {};
+    ASSERT_EQ(stat(QFile::encodeName(path).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(Entries(dir.path()), QStringList{"duduzoz.dsk"});
+
+    // A file that may not be written either, or none at all: the save fails, nothing moves.
+    const QString locked = Path("duduzoz.env");
+    ASSERT_TRUE(SafeSave(locked, "old"));
+    ASSERT_EQ(chmod(QFile::encodeName(locked).constData(), 0444), 0);
+    EXPECT_EQ(WithoutNewFilesIn(
+                  dir.path(), QString(),
+                  [&] { return SafeSave(locked, "new") || SafeSave(Path("x"), "new") ? 0 : 7; }),
+              7);
+    EXPECT_EQ(Read(locked), "old");
+    EXPECT_EQ(Entries(dir.path()), (QStringList{"duduzoz.dsk", "duduzoz.env"}));
+}
+
+TEST_F(SafeSaveTest, TemporariesLeftByKilledSavesGoOnceTheyAreOld) {
+    const struct {
+        const char* name;
+        bool old;
+        bool removed;
+    } table[] = {
+        {".duduzoz.dsk.a1b2c3d4.tmp", true, true},
+        {".bundle.dsk.zzzzzzzz.tmp", true, true},
+        {".duduzoz.dsk.a1b2c3d4.tmp.x", true, false},  // not the pattern
+        {".duduzoz.dsk.A1B2C3D4.tmp", true, false},
+        {".duduzoz.dsk.a1b2c3.tmp", true, false},
+        {"duduzoz.dsk.a1b2c3d4.tmp", true, false},    // not hidden
+        {"..00000000.tmp", true, false},              // no name
+        {".duduzoz.env.00000000.tmp", false, false},  // a save may be under way
+    };
+    for (const auto& row : table) {
+        ASSERT_TRUE(SafeSave(Path(row.name), "x"));
+        if (row.old) {
+            const timespec times[2] = {{std::time(nullptr) - 120, 0},
+                                       {std::time(nullptr) - 120, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(Path(row.name)).constData(), times, 0),
+                      0);
+        }
+    }
+    // A folder or a link of the pattern is none of a save's leftovers.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(".dir.00000000.tmp"));
+    ASSERT_TRUE(QFile::link(Path("duduzoz.dsk.a1b2c3d4.tmp"), Path(".link.00000000.tmp")));
+
+    EXPECT_EQ(RemoveStaleTemporaries(dir.path()), 2);
+    for (const auto& row : table)
+        EXPECT_EQ(QFileInfo::exists(Path(row.name)), !row.removed) << row.name;
+    EXPECT_TRUE(QFileInfo(Path(".dir.00000000.tmp")).isDir());
+    EXPECT_TRUE(QFileInfo(Path(".link.00000000.tmp")).isSymLink());
+    EXPECT_EQ(RemoveStaleTemporaries(dir.path() + "/none"), 0);
 }
 
 // Signals reach the program through its event loop, never inside the handler.

@@ -10,7 +10,10 @@
 #include <random>
 
 #include "app/MainFrame.h"
+#include "common/RecordingSounds.h"
 #include "platform/Cp949.h"
+#include "platform/LogFont.h"
+#include "platform/Sound.h"
 #include "platform/SystemInfo.h"
 #include "settings/SettingsFile.h"
 
@@ -255,6 +258,25 @@ TEST_F(SettingsOfTheFrame, AWindowsFileIsTakenAtStartUpAndABrokenOneIsNot) {
     EXPECT_EQ(frame->settings.fixedColor, 0);
     EXPECT_EQ(frame->settings.noteWidth, 240);
     EXPECT_EQ(frame->settings.notesShown, 1);
+}
+
+// A font face and a sound name that end in a pair the code page does not know (A2 E8):
+// each of its bytes shows as "?" and nothing is read past the text.
+TEST_F(SettingsOfTheFrame, TextsEndingInAnUnknownPairShowAsQuestionMarks) {
+    std::string font = WindowsFont();
+    font.replace(28, 5, std::string("\xB1\xBC\xA2\xE8\0", 5));  // 굴 and A2 E8
+    const std::string sound = "zoop\xA2\xE8";
+    Put(Le32(0) + Le32(0) + Le32(0) + Le32(0) + Le32(0) + Le32(3) + Le32(1) + font +
+        Str("ring\xA2\xE8") + Str(sound) + Str("") + Str("kim") + Str("") + Le32(240) + Le32(210) +
+        Le32(1) + Le32(0));
+    RecordingSounds sounds;
+    SetSoundPlayer(&sounds);
+    Start();
+    SetSoundPlayer(nullptr);
+    EXPECT_EQ(frame->settings.newNoteSound, sound);
+    EXPECT_EQ(ToQFont(frame->settings.defaultFont).family(), u"굴??"_qs);
+    ASSERT_EQ(sounds.played.size(), 1);  // the first start's new note
+    EXPECT_TRUE(sounds.played[0].endsWith(u"/zoop??"_qs)) << sounds.played[0].toStdString();
 }
 
 }  // namespace

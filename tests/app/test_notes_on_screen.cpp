@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Notes from screens that are gone come back onto the screens there are.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <climits>
+
+#include "app/DesktopAutosave.h"
+#include "app/MainFrame.h"
+#include "app/NotesOnScreen.h"
+#include "common/RecordingSounds.h"
+#include "note/Note.h"
+#include "platform/Sound.h"
+
+namespace {
+
+const QRect kLeft(0, 0, 1024, 768);
+const QRect kRight(1024, 100, 800, 600);
+
+TEST(NotesOnScreen, ANoteLessThanHalfOnEveryScreenComesWhollyOntoTheNearest) {
+    const struct {
+        const char* what;
+        RECT window;
+        std::vector<QRect> areas;
+        RECT expected;
+    } table[] = {
+        {"far up and left", {-5000, -5000, -4760, -4790}, {kLeft}, {0, 0, 240, 210}},
+        {"far down and right", {40000, 40000, 40240, 40210}, {kLeft}, {784, 558, 1024, 768}},
+        {"60 % on the screen stays", {-96, 100, 144, 310}, {kLeft}, {-96, 100, 144, 310}},
+        {"half on the screen stays", {904, 0, 1144, 210}, {kLeft}, {904, 0, 1144, 210}},
+        {"40 % on it moves no further than it must",
+         {-144, 100, 96, 310},
+         {kLeft},
+         {0, 100, 240, 310}},
+        {"on a second screen stays",
+         {1500, 300, 1740, 510},
+         {kLeft, kRight},
+         {1500, 300, 1740, 510}},
+        {"half on each of two screens stays",
+         {904, 200, 1144, 410},
+         {kLeft, kRight},
+         {904, 200, 1144, 410}},
+        {"the nearest screen takes it",
+         {3000, 200, 3240, 410},
+         {kLeft, kRight},
+         {1584, 200, 1824, 410}},
+        {"the second screen gone", {1500, 300, 1740, 510}, {kLeft}, {784, 300, 1024, 510}},
+        {"larger than the screen shrinks to it",
+         {-10, -10, 2000, 1000},
+         {kLeft},
+         {0, 0, 1024, 768}},
+        {"a panel's strip is no screen",
+         {0, 0, 240, 210},
+         {QRect(0, 30, 1024, 738)},
+         {0, 0, 240, 210}},
+        {"far in 32 bits",
+         {INT_MAX - 240, INT_MAX - 210, INT_MAX, INT_MAX},
+         {kLeft},
+         {784, 558, 1024, 768}},
+        {"no size", {5000, 5000, 5000, 5000}, {kLeft}, {1024, 768, 1024, 768}},
+        {"no screens at all", {-5000, -5000, -4760, -4790}, {}, {-5000, -5000, -4760, -4790}},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(BringOntoScreens(row.window, row.areas), row.expected) << row.what;
+}
+
+TEST(NotesOnScreen, AFoldedNoteComesBackByItsTabAndKeepsItsSize) {
+    EXPECT_EQ(PlaceStoredNote({-5000, 300, -4760, 510}, true, {kLeft}), (RECT{0, 300, 240, 510}));
+    EXPECT_EQ(PlaceStoredNote({1010, 300, 1250, 510}, true, {kLeft}), (RECT{984, 300, 1224, 510}));
+    // The tab is on the screen although most of the unfolded note is not: it stays.
+    EXPECT_EQ(PlaceStoredNote({920, 300, 1160, 510}, true, {kLeft}), (RECT{920, 300, 1160, 510}));
+    EXPECT_EQ(PlaceStoredNote({920, 300, 1160, 510}, false, {kLeft}), (RECT{784, 300, 1024, 510}));
+}
+
+class ScreensChange : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetSoundPlayer(&sounds);
+        frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame->Create());
+    }
+    void TearDown() override {
+        frame->DestroyAllNotes(true);
+        frame.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetSoundPlayer(nullptr);
+    }
+    RecordingSounds sounds;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+TEST_F(ScreensChange, NotesOffEveryScreenComeBackOnceAndThatPlaceIsSaved) {
+    CNote* away = frame->allNotes.first();
+    CNote* folded = frame->CreateNote(nullptr, -1);
+    CNote* partly = frame->CreateNote(nullptr, -1);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    away->setGeometry(screen.right() + 500, 40, 240, 210);
+    folded->Fold();
+    folded->move(-3000, -3000);
+    partly->setGeometry(screen.right() - 143, 300, 240, 210);  // 60 % on the screen
+    frame->autosave->Saved();
+    // A screen changes its size (panels come or go, a monitor is unplugged).
+    emit QGuiApplication::primaryScreen()->availableGeometryChanged(screen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.contains(away->geometry()); }));
+    EXPECT_EQ(away->geometry(), QRect(screen.right() + 1 - 240, 40, 240, 210));
+    EXPECT_EQ(folded->geometry().topLeft(), screen.topLeft());
+    EXPECT_EQ(folded->noteRect.Width(), 240);  // unfolds to its own size
+    EXPECT_EQ(partly->geometry(), QRect(screen.right() - 143, 300, 240, 210));
+    EXPECT_TRUE(frame->autosave->Pending());
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The real program against what goes wrong around it: a kill, a display that goes away,
+// notes stored for screens that are gone, idle clients on the command socket, and a note
+// that ends while its own question is open.
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <cstring>
+
+#include "DesktopSession.h"
+#include "ProgramWindows.h"
+#include "note/StateFile.h"
+#include "settings/NoteSettings.h"
+
+namespace {
+
+using e2e::DesktopSession;
+using e2e::NoteWindows;
+using e2e::Program;
+using e2e::WindowInfo;
+
+const QRect kScreen(0, 0, 1024, 768);
+const QString kTitle = QString::fromUtf8("솔마루 쪽지");
+
+class Faults : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(session.Start()); }
+    Program& Start(std::size_t notes) {
+        Program& p = session.StartProgram();
+        EXPECT_TRUE(session.WaitForCommandSocket(20000)) << p.Stderr().constData();
+        EXPECT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == notes; }))
+            << NoteWindows(session, p).size();
+        return p;
+    }
+    StateFileContents Desktop() const {
+        QFile file(session.UserFolder() + "/duduzoz.dsk");
+        return ParseStateFile(file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "");
+    }
+    std::vector<WindowInfo> Boxes(const Program& p) const {
+        std::vector<WindowInfo> boxes;
+        for (const WindowInfo& w : session.WindowsOf(p))
+            if (w.title == kTitle && !e2e::IsTrayStandIn(w)) boxes.push_back(w);
+        return boxes;
+    }
+    // Types into the note whose window is w.
+    void TypeInto(const WindowInfo& w, const QString& text) {
+        ASSERT_TRUE(session.Click(w.geometry.x() + 100, w.geometry.y() + 100));
+        QTest::qWait(100);
+        ASSERT_TRUE(session.TypeText(text));
+    }
+
+    DesktopSession session;
+};
+
+TEST_F(Faults, AChangeIsSavedSoonEnoughToSurviveAKill) {
+    Program& first = Start(1);
+    ASSERT_TRUE(session.SendCommand(32866));
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, first).size() == 2; }));
+    TypeInto(NoteWindows(session, first).back(), "kept");
+    // Saved a little after the last change, without any exit.
+    ASSERT_TRUE(session.WaitUntil(
+        [&] {
+            const StateFileContents d = Desktop();
+            return d.notes.size() == 2 && (d.notes[0].text == "kept" || d.notes[1].text == "kept");
+        },
+        10000));
+    first.Kill();
+    first.WaitForExit(5000);
+
+    Program& second = Start(2);
+    ASSERT_TRUE(session.SendCommand(32779));
+    EXPECT_EQ(second.WaitForExit(10000), 0);
+    const StateFileContents d = Desktop();
+    ASSERT_EQ(d.notes.size(), 2u);
+    EXPECT_TRUE(d.notes[0].text == "kept" || d.notes[1].text == "kept");
+}
+
+TEST_F(Faults, AVanishingDisplayLeavesTheLastChangesSaved) {
+    Program& p = Start(1);
+    ASSERT_TRUE(session.SendCommand(32866));
+    ASSERT_TRUE(session.SendCommand(32866));
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 3; }));
+    ASSERT_FALSE(QFile::exists(session.UserFolder() + "/duduzoz.env"));
+    session.KillDisplay();
+    // Qt ends the program when its X connection breaks; both files are written first (the
+    // settings file is written by nothing else while the program runs).
+    EXPECT_EQ(p.WaitForExit(10000), 1) << p.Stderr().constData();
+    EXPECT_TRUE(p.Stderr().contains("X11 connection broke"));
+    EXPECT_EQ(Desktop().notes.size(), 3u);
+    EXPECT_TRUE(QFile::exists(session.UserFolder() + "/duduzoz.env"));
+}
+
+TEST_F(Faults, NotesStoredOffEveryScreenComeBackWhollyOnIt) {
+    NoteSettings defaults;
+    defaults.SetDefaults(96, "user");
+    std::vector<NoteRecord> stored(3);
+    const RECT places[3] = {{-5000, -5000, -4760, -4790},
+                            {40000, 40000, 40240, 40210},
+                            {-96, 300, 144, 510}};  // 60 % on the screen
+    for (int i = 0; i < 3; ++i) {
+        stored[i].rect = places[i];
+        stored[i].font = defaults.defaultFont;
+        stored[i].text = std::string(1, static_cast<char>('a' + i));
+    }
+    ASSERT_TRUE(QDir().mkpath(session.UserFolder()));
+    QFile file(session.UserFolder() + "/duduzoz.dsk");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const std::string bytes = SerializeStateFile(0, 0, stored);
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    file.close();
+
+    Program& p = Start(3);
+    std::vector<QRect> shown;
+    ASSERT_TRUE(session.WaitUntil([&] {
+        shown.clear();
+        for (const WindowInfo& w : NoteWindows(session, p)) shown.push_back(w.geometry);
+        return shown.size() == 3;
+    }));
+    const QRect partly(-96, 300, 240, 210);
+    int whollyOn = 0;
+    for (const QRect& r : shown) {
+        EXPECT_EQ(r.size(), QSize(240, 210));
+        if (r != partly) whollyOn += kScreen.contains(r) ? 1 : 0;
+    }
+    EXPECT_EQ(whollyOn, 2);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), partly), 1);
+
+    // Those places are what the file keeps now.
+    ASSERT_TRUE(session.SendCommand(32779));
+    EXPECT_EQ(p.WaitForExit(10000), 0);
+    const StateFileContents d = Desktop();
+    ASSERT_EQ(d.notes.size(), 3u);
+    EXPECT_TRUE(kScreen.contains(ToQRect(d.notes[0].rect)));
+    EXPECT_TRUE(kScreen.contains(ToQRect(d.notes[1].rect)));
+    EXPECT_EQ(d.notes[2].rect, places[2]);
+}
+
+TEST_F(Faults, ASecondStartReachesTheFirstPastIdleClients) {
+    Program& first = Start(1);
+    ASSERT_TRUE(session.SendCommand(32869));  // hide the notes
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, first).empty(); }));
+    std::vector<int> idle;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = session.CommandSocketPath().toLocal8Bit();
+    std::memcpy(address.sun_path, path.constData(), path.size());
+    for (int i = 0; i < 20; ++i) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        idle.push_back(fd);
+    }
+    Program& second = session.StartProgram();
+    EXPECT_EQ(second.WaitForExit(5000), 0) << second.Stderr().constData();
+    EXPECT_TRUE(session.WaitUntil([&] { return NoteWindows(session, first).size() == 1; }));
+    for (int fd : idle) ::close(fd);
+}
+
+TEST_F(Faults, DiscardingAllFromOutsideWhileAClosingNoteAsks) {
+    Program& p = Start(1);
+    TypeInto(NoteWindows(session, p).front(), "text");
+    ASSERT_TRUE(session.KeyPress("alt+F4"));
+    ASSERT_TRUE(session.WaitUntil([&] { return Boxes(p).size() == 1; }));  // 57379
+    ASSERT_TRUE(session.SendCommand(32797));
+    ASSERT_TRUE(session.WaitUntil([&] { return Boxes(p).size() == 2; }));  // 57363
+    ASSERT_TRUE(session.KeyPress("Return"));                               // 예
+    // The note has gone, and its question with it; the program goes on.
+    ASSERT_TRUE(session.WaitUntil(
+        [&] { return Boxes(p).empty() && NoteWindows(session, p).empty(); }, 10000))
+        << p.Stderr().constData();
+    ASSERT_TRUE(session.SendCommand(32866));
+    EXPECT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 1; }));
+    ASSERT_TRUE(session.SendCommand(32779));
+    EXPECT_EQ(p.WaitForExit(10000), 0) << p.Stderr().constData();
+}
+
+}  // namespace

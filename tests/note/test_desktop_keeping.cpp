@@ -1,0 +1,278 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What keeps the desktop from being lost: the autosave after every kind of change, the
+// copy of a damaged state file, the ring of earlier desktops, the user folder of any
+// length and the leftovers of killed saves.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <ctime>
+
+#include "NoteTestSupport.h"
+#include "app/DesktopAutosave.h"
+#include "note/StateFile.h"
+#include "note/StateHistory.h"
+#include "platform/Profile.h"
+#include "platform/SafeSave.h"
+#include "res/CommandIds.h"
+#include "res/Strings.h"
+
+namespace {
+
+using notetest::NoteTest;
+
+std::string Record(const RECT& r, const std::string& text, int sizeCheckError = 0) {
+    NoteRecord note;
+    note.rect = r;
+    note.text = text;
+    std::string bytes;
+    AppendNoteRecord(&bytes, note);
+    if (sizeCheckError) bytes[20] = static_cast<char>(bytes[20] + sizeCheckError);
+    return bytes;
+}
+
+std::string Header(std::uint16_t count) {
+    return std::string("\0\0\0\0", 4) + std::string{static_cast<char>(count), '\0'};
+}
+
+QByteArray Read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void Write(const QString& path, const std::string& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+void Age(const QString& path, std::time_t seconds) {
+    const std::time_t then = std::time(nullptr) - seconds;
+    const timespec times[2] = {{then, 0}, {then, 0}};
+    utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
+// A main frame whose user folder is a folder of the test's own ("ZEL Path", ZELUSER).
+class UserFolderFrame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetModalServices(&modal);
+        SetSoundPlayer(&sounds);
+        folder = root.path() + "/user";
+        ASSERT_TRUE(QDir().mkpath(folder));
+    }
+    void TearDown() override {
+        if (frame) {
+            frame->DestroyAllNotes(true);
+            frame.reset();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QFile::remove(WinIniPath());
+        SetModalServices(nullptr);
+        SetSoundPlayer(nullptr);
+    }
+    void Start() {
+        ASSERT_TRUE(WriteProfileString("ZEL Path", "ZELUSER", folder));
+        frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame->Create());
+    }
+    QString State() const { return folder + "/duduzoz.dsk"; }
+    QStringList Files() const {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    QTemporaryDir root;
+    QString folder;
+    RecordingSounds sounds;
+    ScriptedModalServices modal;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+TEST_F(UserFolderFrame, ADamagedStateFileIsKeptBesideItAndTheMessageNamesTheCopy) {
+    const std::string file = Header(3) + Record({10, 10, 250, 220}, "first") +
+                             Record({300, 10, 540, 220}, "second", 1) +
+                             Record({600, 10, 840, 220}, "third");
+    Write(State(), file);
+    Start();
+    ASSERT_EQ(frame->allNotes.size(), 1);
+    EXPECT_EQ(CopyText(frame->allNotes[0]->Edit()), "first");
+
+    const QStringList copies = QDir(folder).entryList({"duduzoz.dsk.damaged-*"}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_TRUE(
+        QRegularExpression("^duduzoz\\.dsk\\.damaged-\\d{8}-\\d{6}$").match(copies[0]).hasMatch())
+        << copies[0].toStdString();
+    const QString copy = folder + "/" + copies[0];
+    EXPECT_EQ(Read(copy), QByteArray::fromStdString(file));
+    ASSERT_EQ(modal.messages().size(), 1);
+    EXPECT_EQ(modal.messages()[0].text, LoadString(57374) + " " + DamagedCopyNotice(copy));
+    EXPECT_TRUE(modal.messages()[0].text.contains(copy));
+
+    // The next save replaces the damaged file; the copy stays as it was.
+    frame->SaveDesktopState();
+    EXPECT_EQ(ParseStateFile(Read(State()).toStdString()).notes.size(), 1u);
+    EXPECT_EQ(Read(copy), QByteArray::fromStdString(file));
+}
+
+TEST_F(UserFolderFrame, EveryIncompleteReadIsKeptButOnlyTheMessagesOfThePartSpeak) {
+    const std::string two =
+        Header(2) + Record({10, 10, 250, 220}, "a") + Record({300, 10, 540, 220}, "b");
+    const struct {
+        const char* what;
+        std::string bytes;
+        unsigned message;  // 0: none
+    } table[] = {
+        {"whole", two, 0},
+        {"3 bytes", two.substr(0, 3), 57360},
+        {"trailing bytes", two + "xyz", 0},
+        {"text cut short", two.substr(0, two.size() - 1), 0},
+        {"ends inside a record", two.substr(0, 6 + 96 + 1 + 40), 0},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.what);
+        for (const QString& name : Files()) QFile::remove(folder + "/" + name);
+        Write(State(), row.bytes);
+        modal.Clear();
+        Start();
+        const QStringList copies = QDir(folder).entryList({"duduzoz.dsk.damaged-*"}, QDir::Files);
+        if (row.bytes == two) {
+            EXPECT_TRUE(copies.isEmpty());
+        } else {
+            ASSERT_EQ(copies.size(), 1);
+            EXPECT_EQ(Read(folder + "/" + copies[0]), QByteArray::fromStdString(row.bytes));
+        }
+        if (row.message == 0) {
+            EXPECT_TRUE(modal.messages().isEmpty());
+        } else {
+            ASSERT_EQ(modal.messages().size(), 1);
+            EXPECT_EQ(modal.messages()[0].text, FormatString1(57360, State()) + " " +
+                                                    DamagedCopyNotice(folder + "/" + copies[0]));
+        }
+        frame->DestroyAllNotes(true);
+        frame.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(UserFolderFrame, DiscardingAllKeepsTheDesktopBeforeItInTheRing) {
+    Start();
+    InsertText(frame->allNotes[0]->Edit(), "keep me", -1);
+    frame->CreateNote(nullptr, -1);
+    modal.QueueAnswer(IDYES);
+    frame->OnCommand(ID_DISCARD_ALL);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame->allNotes.isEmpty());
+    // Taken before the notes went, though nothing had saved them yet.
+    const StateFileContents before = ParseStateFile(Read(State() + ".1").toStdString());
+    ASSERT_EQ(before.notes.size(), 2u);
+    EXPECT_EQ(before.notes[0].text, "keep me");
+    EXPECT_FALSE(QFileInfo::exists(State()));  // discarding itself saves nothing
+}
+
+TEST_F(UserFolderFrame, AFolderNamedByMoreThan259CharactersIsTheUserFolder) {
+    folder = root.path() + "/" + QString(100, u'a') + "/" + QString(100, u'b') + "/" +
+             QString(100, u'c');
+    ASSERT_GT(folder.size(), 300);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // Leftovers of saves killed half-way go; a fresh one (a save under way) stays.
+    Write(folder + "/.duduzoz.dsk.k1ll3d00.tmp", "half");
+    Age(folder + "/.duduzoz.dsk.k1ll3d00.tmp", 3600);
+    Write(folder + "/.duduzoz.env.n0w00000.tmp", "busy");
+    Start();
+    EXPECT_EQ(frame->userFolder, folder + "/");
+    EXPECT_EQ(frame->stateFilePath, folder + "/duduzoz.dsk");
+    EXPECT_EQ(Files(), QStringList{".duduzoz.env.n0w00000.tmp"});
+    ASSERT_TRUE(frame->WriteStateFile(frame->stateFilePath));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/duduzoz.dsk"));
+}
+
+TEST(StateRing, RotatesAtMostHourlyAndOnlyForSomethingNew) {
+    QTemporaryDir dir;
+    const QString state = dir.filePath("duduzoz.dsk");
+    const std::time_t now = std::time(nullptr);
+    EXPECT_TRUE(RotateStateRing(state, "v1", now));
+    EXPECT_EQ(Read(state + ".1"), "v1");
+    EXPECT_FALSE(RotateStateRing(state, "v2", now + 600));  // within the hour
+    EXPECT_EQ(Read(state + ".1"), "v1");
+    EXPECT_TRUE(RotateStateRing(state, "v2", now + 3600));
+    EXPECT_EQ(Read(state + ".1"), "v2");
+    EXPECT_EQ(Read(state + ".2"), "v1");
+    EXPECT_FALSE(RotateStateRing(state, "v2", now + 3 * 3600));  // the same desktop again
+    // Five are kept, newest first.
+    for (int v = 3; v <= 8; ++v)
+        ASSERT_TRUE(RotateStateRing(state, "v" + std::to_string(v), now + v * 2 * 3600)) << v;
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_EQ(Read(state + "." + QString::number(n)), "v" + QByteArray::number(9 - n));
+    EXPECT_FALSE(QFileInfo::exists(state + ".6"));
+    EXPECT_FALSE(QFileInfo::exists(state));  // the state file itself is never touched
+}
+
+TEST(DamagedCopies, NeverReplacedAndOnlyTheNewestFewKept) {
+    QTemporaryDir dir;
+    const QString state = dir.filePath("duduzoz.dsk");
+    const std::time_t now = std::time(nullptr);
+    QStringList made;
+    for (int i = 0; i < kDamagedCopiesKept + 2; ++i) {
+        // The same second each time: the names still differ.
+        const QString copy = KeepDamagedCopy(state, "bad" + std::to_string(i), now);
+        ASSERT_FALSE(copy.isEmpty());
+        EXPECT_FALSE(made.contains(copy)) << copy.toStdString();
+        made.append(copy);
+        EXPECT_EQ(Read(copy), "bad" + QByteArray::number(i));
+    }
+    for (int i = 0; i < made.size(); ++i)
+        EXPECT_EQ(QFileInfo::exists(made[i]), i >= 2) << made[i].toStdString();
+    EXPECT_EQ(KeepDamagedCopy(dir.filePath("no/such/folder/duduzoz.dsk"), "x", now), QString());
+}
+
+// Every kind of change the state file keeps asks for a save.
+class AutosaveHooks : public NoteTest {};
+
+TEST_F(AutosaveHooks, EveryChangeTheStateFileKeepsIsSavedSoon) {
+    const struct {
+        const char* what;
+        std::function<void(CMainFrame*, CNote*)> change;
+    } table[] = {
+        {"move", [](CMainFrame*, CNote* n) { n->move(n->x() + 7, n->y()); }},
+        {"resize", [](CMainFrame*, CNote* n) { n->resize(n->width() + 9, n->height()); }},
+        {"fold", [](CMainFrame*, CNote* n) { n->Fold(); }},
+        {"unfold", [](CMainFrame*, CNote* n) { n->Unfold(); }},
+        {"colour", [](CMainFrame*, CNote* n) { n->ChangeColor((n->colorIndex + 1) % 4); }},
+        {"font", [](CMainFrame*, CNote* n) { n->ChooseNoteFont(); }},  // answered below
+        {"alarm",
+         [](CMainFrame* f, CNote* n) {
+             n->alarmTime = 2000000000;
+             n->SetAlarmState(AlarmSet);
+             f->AddAlarmNote(n);
+         }},
+        {"text", [](CMainFrame*, CNote* n) { InsertText(n->Edit(), "x", -1); }},
+        {"typing", [](CMainFrame*, CNote* n) { QTest::keyClicks(n->Edit(), "y"); }},
+        {"new note", [](CMainFrame* f, CNote*) { f->CreateNote(nullptr, -1); }},
+        {"discard", [](CMainFrame* f, CNote*) { f->allNotes.last()->DestroyNote(); }},
+    };
+    ASSERT_TRUE(frame->autosave);
+    for (const auto& row : table) {
+        LogFont bigger = note->logFont;
+        bigger.lfHeight = -20;
+        if (std::string(row.what) == "font") modal.QueueFont(bigger, 0x00FF0000);
+        frame->autosave->Saved();
+        ASSERT_FALSE(frame->autosave->Pending());
+        row.change(frame.get(), note);
+        EXPECT_TRUE(frame->autosave->Pending()) << row.what;
+    }
+    // Saving by other means leaves nothing waiting; activation alone changes nothing.
+    frame->SaveDesktopState();
+    EXPECT_FALSE(frame->autosave->Pending());
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(note, &activate);
+    EXPECT_FALSE(frame->autosave->Pending());
+}
+
+}  // namespace
