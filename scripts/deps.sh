@@ -13,7 +13,7 @@ DUDUZOZ_TEST_PACKAGES=(
     xvfb openbox xdotool x11-utils trayer
     poppler-utils imagemagick iproute2
     cups cups-client
-    dbus-daemon weston xwayland fcitx5 fcitx5-hangul fcitx5-frontend-qt6
+    dbus-daemon weston xwayland sway x11-xserver-utils fcitx5 fcitx5-hangul fcitx5-frontend-qt6
     desktop-file-utils libglib2.0-bin
     dpkg-dev file appstream
 )

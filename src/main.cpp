@@ -8,7 +8,9 @@
 #include "app/NoteApp.h"
 #include "platform/DisplayLoss.h"
 #include "platform/SessionEnd.h"
+#include "platform/Window.h"
 #include "res/Pictures.h"
+#include "res/Strings.h"
 
 namespace {
 
@@ -37,6 +39,10 @@ int main(int argc, char** argv) {
     QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     QApplication app(argc, argv);
     QApplication::setApplicationName("duduzoz");
+    SettleWindowClass();
+    // The name a StatusNotifierItem host shows for the tray icon (Qt gives it as the
+    // item's title); windows keep the class "duduzoz".
+    QApplication::setApplicationName(LoadString(IDS_APP_TITLE));
     QApplication::setQuitOnLastWindowClosed(false);
     InstallQtTranslation();
     QApplication::setWindowIcon(LoadAppIcon(168));  // the application icon on every window

@@ -66,7 +66,8 @@ void CNote::CreateNoteWindow() {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
-    setWindowTitle(QString());
+    // Untitled, X would show the application's name, as message boxes are captioned.
+    setWindowTitle(QStringLiteral("쪽지"));
     // A stored note may be of any size: its window is at most the whole desktop, and the
     // note keeps what its window has.
     if (const QSize desktop = VirtualScreenSize(); !desktop.isEmpty())
@@ -165,7 +166,7 @@ void CNote::Fold() {
     hotButton = ButtonNone;
     hotLook_ = ButtonLook::None;
     setMinimumSize(0, 0);  // the tab is below the floor of interactive resizing
-    setGeometry(x(), y(), kFoldedWidth, kFoldedHeight);
+    setGeometry(QRect(geometry().topLeft(), QSize(kFoldedWidth, kFoldedHeight)));
     update();
     TellChanged();
 }
@@ -176,7 +177,7 @@ void CNote::Unfold() {
     if (!folded) return;
     folded = 0;
     // The note grows from where the tab is.
-    setGeometry(x(), y(), noteRect.Width(), noteRect.Height());
+    setGeometry(QRect(geometry().topLeft(), QSize(noteRect.Width(), noteRect.Height())));
     ApplyResizeFloor();
     PlaceEdit();
     update();
@@ -270,7 +271,10 @@ void CNote::resizeEvent(QResizeEvent* e) {
 void CNote::moveEvent(QMoveEvent* e) {
     QWidget::moveEvent(e);
     const RECT was = noteRect;
-    noteRect = RectAt(x(), y(), noteRect.Width(), noteRect.Height());
+    // The window's own place: x() and y() would be those of a frame the window manager
+    // reports around it (Weston's shadow).
+    const QPoint at = geometry().topLeft();
+    noteRect = RectAt(at.x(), at.y(), noteRect.Width(), noteRect.Height());
     if (noteRect != was) TellChanged();
 }
 
@@ -567,7 +571,7 @@ void CNote::FollowDrag(const QPoint& globalPos) {
     const QRect g = dragGeometry_;
     switch (drag_) {
         case Drag::Move:
-            move(g.topLeft() + d);
+            setGeometry(QRect(g.topLeft() + d, g.size()));
             break;
         case Drag::ResizeRight:
             resize(std::max(kMinWidth, g.width() + d.x()),

@@ -26,8 +26,9 @@ public:
 
     explicit CornerWindow(std::function<void(UINT)> notify) : notify_(std::move(notify)) {
         setObjectName(QStringLiteral("NotifyIconStandIn"));
-        // Showing it must not take the focus from a note being written in.
-        setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+        // Showing it must not take the focus from a note being written in. Not a tool
+        // window: the X managers of XWayland compositors ignore where those ask to be.
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                        Qt::WindowDoesNotAcceptFocus);
         setAttribute(Qt::WA_ShowWithoutActivating);
         // Qt shows tips only over active windows, and this one never is.
@@ -220,6 +221,7 @@ void NotifyIcon::ShowStandIn() {
     auto* window = static_cast<CornerWindow*>(standIn_.get());
     window->SetIcon(icon_);
     window->setToolTip(tip_);
+    window->setWindowTitle(tip_);  // untitled, X would show the application's name
     window->PlaceInCorner();
     window->show();
     window->raise();

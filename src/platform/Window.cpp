@@ -2,6 +2,8 @@
 
 #include <xcb/xcb.h>
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -9,7 +11,11 @@
 #include <QWindow>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 #include <vector>
+
+#include "platform/SwayIpc.h"
 
 namespace {
 
@@ -30,6 +36,8 @@ enum AtomId {
     NetWmStateSticky,
     NetWmDesktop,
     NetActiveWindow,
+    NetWmWindowType,
+    NetWmWindowTypeUtility,
     AtomCount
 };
 
@@ -42,7 +50,9 @@ xcb_atom_t Atom(xcb_connection_t* c, AtomId id) {
                                                      "_NET_WM_STATE_SKIP_PAGER",
                                                      "_NET_WM_STATE_STICKY",
                                                      "_NET_WM_DESKTOP",
-                                                     "_NET_ACTIVE_WINDOW"};
+                                                     "_NET_ACTIVE_WINDOW",
+                                                     "_NET_WM_WINDOW_TYPE",
+                                                     "_NET_WM_WINDOW_TYPE_UTILITY"};
         xcb_intern_atom_cookie_t cookies[AtomCount];
         for (int i = 0; i < AtomCount; ++i)
             cookies[i] =
@@ -92,6 +102,14 @@ void WriteStatesBeforeMapping(xcb_connection_t* c, xcb_window_t window, bool all
     if (allDesktops)
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, Atom(c, NetWmDesktop),
                             XCB_ATOM_CARDINAL, 32, 1, &kAllDesktops);
+    // Sway tiles an ordinary window the moment it maps it, squeezing the user's windows
+    // aside; a utility window floats from the start, and is then placed through its IPC.
+    if (SwayWindows::Instance()) {
+        const xcb_atom_t utility = Atom(c, NetWmWindowTypeUtility);
+        if (utility != XCB_ATOM_NONE)
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, Atom(c, NetWmWindowType),
+                                XCB_ATOM_ATOM, 32, 1, &utility);
+    }
 }
 
 // Once the window manager has the window, only a request to it changes the states.
@@ -106,6 +124,93 @@ void RequestStates(xcb_connection_t* c, xcb_window_t window, bool allDesktops) {
     const uint32_t desktop[5] = {kAllDesktops, kFromApplication, 0, 0, 0};
     SendToRoot(c, window, Atom(c, NetWmDesktop), desktop);
 }
+
+// ICCCM has a window manager that moves a window's frame tell the window with a synthetic
+// ConfigureNotify in root coordinates; Weston's X window manager does not, and Qt then
+// keeps the place the window had before the user dragged it (a note would be saved
+// there). Watching the frame, the program tells its window itself. Where the manager
+// does tell, the window only hears the same place twice.
+class FrameMoveWatcher : public QAbstractNativeEventFilter {
+public:
+    static FrameMoveWatcher& Instance() {
+        static auto* watcher = [] {
+            auto* w = new FrameMoveWatcher;
+            QCoreApplication::instance()->installNativeEventFilter(w);
+            return w;
+        }();
+        return *watcher;
+    }
+
+    void Watch(xcb_window_t client) { clients_.insert(client); }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        switch (event->response_type & 0x7F) {
+            case XCB_REPARENT_NOTIFY:
+                OnReparent(*reinterpret_cast<xcb_reparent_notify_event_t*>(event));
+                break;
+            case XCB_CONFIGURE_NOTIFY: {
+                const auto& configure = *reinterpret_cast<xcb_configure_notify_event_t*>(event);
+                auto it = frames_.find(configure.window);
+                if (it != frames_.end() && configure.event == configure.window)
+                    TellPlace(it->second);
+                break;
+            }
+            case XCB_DESTROY_NOTIFY: {
+                const auto& destroyed = *reinterpret_cast<xcb_destroy_notify_event_t*>(event);
+                frames_.erase(destroyed.window);
+                if (clients_.erase(destroyed.window))
+                    std::erase_if(frames_,
+                                  [&](const auto& f) { return f.second == destroyed.window; });
+                break;
+            }
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    void OnReparent(const xcb_reparent_notify_event_t& reparent) {
+        xcb_connection_t* c = Connection();
+        if (!c || !clients_.count(reparent.window)) return;
+        std::erase_if(frames_, [&](const auto& f) { return f.second == reparent.window; });
+        if (reparent.parent == RootWindow(c)) return;
+        frames_[reparent.parent] = reparent.window;
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, reparent.parent, XCB_CW_EVENT_MASK, &mask);
+    }
+
+    void TellPlace(xcb_window_t client) {
+        xcb_connection_t* c = Connection();
+        if (!c) return;
+        const xcb_window_t root = RootWindow(c);
+        auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, client), nullptr);
+        auto* origin = xcb_translate_coordinates_reply(
+            c, xcb_translate_coordinates(c, client, root, 0, 0), nullptr);
+        if (geometry && origin) {
+            xcb_configure_notify_event_t notify;
+            std::memset(&notify, 0, sizeof notify);
+            notify.response_type = XCB_CONFIGURE_NOTIFY;
+            notify.event = client;
+            notify.window = client;
+            notify.x = origin->dst_x;
+            notify.y = origin->dst_y;
+            notify.width = geometry->width;
+            notify.height = geometry->height;
+            notify.border_width = geometry->border_width;
+            xcb_send_event(c, 0, client, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&notify));
+            xcb_flush(c);
+        }
+        std::free(geometry);
+        std::free(origin);
+    }
+
+    std::set<xcb_window_t> clients_;
+    std::map<xcb_window_t, xcb_window_t> frames_;  // frame -> the program's window in it
+};
 
 // Writes the states each time the window is about to be mapped: the window manager drops
 // _NET_WM_STATE when a window is withdrawn, and Qt may recreate the native window.
@@ -133,11 +238,29 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        // The show event comes after the native window exists and before it is mapped.
-        if (watched == window_ && event->type() == QEvent::Show) {
-            if (xcb_connection_t* c = Connection())
-                WriteStatesBeforeMapping(c, static_cast<xcb_window_t>(window_->winId()),
-                                         allDesktops_);
+        if (watched != window_) return false;
+        SwayWindows* sway = SwayWindows::Instance();
+        switch (event->type()) {
+            case QEvent::Show:
+                // After the native window exists and before it is mapped.
+                if (xcb_connection_t* c = Connection()) {
+                    const auto id = static_cast<xcb_window_t>(window_->winId());
+                    WriteStatesBeforeMapping(c, id, allDesktops_);
+                    FrameMoveWatcher::Instance().Watch(id);
+                }
+                if (sway) sway->WillMap(window_, allDesktops_);
+                break;
+            case QEvent::Hide:
+                if (sway) sway->Unmapped(window_);
+                break;
+            case QEvent::Move:
+            case QEvent::Resize:
+                // Spontaneous ones come from the window manager: the user's drags among them.
+                if (sway && !event->spontaneous() && window_->isVisible())
+                    sway->MovedByProgram(window_);
+                break;
+            default:
+                break;
         }
         return false;
     }
@@ -159,6 +282,12 @@ void SetSkipTaskbar(QWidget* window, bool allDesktops) {
     keeper->ApplyNow(allDesktops);
 }
 
+void SettleWindowClass() {
+    if (!OnX11()) return;
+    QWindow first;
+    first.create();
+}
+
 void SetForegroundWindow(QWidget* window) {
     if (!window) return;
     window = window->window();
@@ -175,6 +304,10 @@ void SetForegroundWindow(QWidget* window) {
     // is mapped.
     window->activateWindow();
     if (!onScreen || !OnX11()) return;
+    if (SwayWindows* sway = SwayWindows::Instance()) {
+        sway->Focus(window);
+        return;
+    }
     xcb_connection_t* c = Connection();
     if (!c) return;
     // Source 2 (pager): window managers honour it as the user's own request, where an

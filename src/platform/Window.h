@@ -9,6 +9,10 @@ class QWidget;
 // (_NET_WM_STATE_STICKY, _NET_WM_DESKTOP 0xFFFFFFFF). The states are written before
 // each mapping, so the window manager never sees the window without them.
 void SetSkipTaskbar(QWidget* window, bool allDesktops = false);
+// Fixes the X window class (WM_CLASS) of every window of the run at the application name
+// as it is now: Qt reads the name once, when it makes its first native window. Desktops
+// match windows to their desktop entry by that class, a Latin-1 string.
+void SettleWindowClass();
 // Brings a window to the front (showing it if it is hidden or minimized) and gives it
 // the input focus, as far as the window manager allows.
 void SetForegroundWindow(QWidget* window);

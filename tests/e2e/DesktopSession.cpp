@@ -1,8 +1,11 @@
 #include "DesktopSession.h"
 
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -186,6 +189,7 @@ QProcessEnvironment DesktopSession::Env() const {
         env.insert("WAYLAND_DISPLAY", waylandDisplay_);
         env.insert("QT_QPA_PLATFORM", "wayland");
     }
+    if (!swaySocket_.isEmpty()) env.insert("SWAYSOCK", swaySocket_);
     env.insert("PATH", "/usr/local/bin:/usr/bin:/bin");
     env.insert("LANG", "C.UTF-8");
     const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
@@ -212,8 +216,14 @@ testing::AssertionResult DesktopSession::Start(const SessionOptions& options) {
     }
     QFile::setPermissions(RuntimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    const bool weston = options.desktop == SessionOptions::Desktop::Weston;
-    if (auto result = weston ? StartWeston() : StartXvfb(); !result) return result;
+    using Desktop = SessionOptions::Desktop;
+    const Desktop desktop = options.desktop;
+    if (auto result = desktop == Desktop::Weston ? StartWeston(false) : StartXvfb(); !result)
+        return result;
+    if (desktop == Desktop::WestonOnX11 || desktop == Desktop::Sway) {
+        if (auto result = desktop == Desktop::Sway ? StartSway() : StartWeston(true); !result)
+            return result;
+    }
 
     const QByteArray displayName = display_.toLatin1();
     int screenNumber = 0;
@@ -225,7 +235,7 @@ testing::AssertionResult DesktopSession::Start(const SessionOptions& options) {
     for (int i = 0; i < screenNumber; ++i) xcb_screen_next(&screens);
     rootWindow_ = screens.data->root;
 
-    if (!weston) {
+    if (desktop == Desktop::Openbox) {
         if (auto result = StartHelper("openbox", {"--sm-disable"}); !result) return result;
     }
     if (auto result = WaitForWindowManager(30000); !result) return result;
@@ -280,12 +290,13 @@ testing::AssertionResult DesktopSession::StartXvfb() {
     return testing::AssertionSuccess();
 }
 
-testing::AssertionResult DesktopSession::StartWeston() {
-    // Headless, with its X window manager and XWayland, which it starts on the first free
-    // display once the first X client connects.
+testing::AssertionResult DesktopSession::StartWeston(bool onX11) {
+    // With its X window manager and XWayland, which it starts on the first free display
+    // once the first X client connects. On X11 its window covers the screen of Xvfb.
     waylandDisplay_ = "wayland-dz";
+    const QString backend = onX11 ? "x11-backend.so" : "headless-backend.so";
     if (auto result = StartHelper(
-            "weston", {"--backend=headless-backend.so", "--use-pixman", "--xwayland",
+            "weston", {"--backend=" + backend, "--use-pixman", "--xwayland",
                        "--socket=" + waylandDisplay_, QString("--width=%1").arg(options_.width),
                        QString("--height=%1").arg(options_.height), "--idle-time=0"});
         !result) {
@@ -309,8 +320,148 @@ testing::AssertionResult DesktopSession::StartWeston() {
     if (found.isEmpty())
         return testing::AssertionFailure()
                << "weston started no XWayland: " << ReadFile(log).toStdString();
+    if (onX11) return NestIn(found);
     display_ = found;
     return testing::AssertionSuccess();
+}
+
+testing::AssertionResult DesktopSession::StartSway() {
+    // Sway refuses to run as root: then it runs as nobody, in a folder of its own (its
+    // runtime folder) inside the session's, which nobody may pass through but not read.
+    const QString dir = Root() + "/sway";
+    if (!QDir().mkpath(dir))
+        return testing::AssertionFailure() << "cannot make " << dir.toStdString();
+    const bool asRoot = geteuid() == 0;
+    uid_t uid = geteuid();
+    gid_t gid = getegid();
+    if (asRoot) {
+        const passwd* nobody = getpwnam("nobody");
+        const group* nogroup = getgrnam("nogroup");
+        if (!nobody || !nogroup) return testing::AssertionFailure() << "no user nobody";
+        uid = nobody->pw_uid;
+        gid = nogroup->gr_gid;
+        if (chmod(QFile::encodeName(Root()).constData(), 0711) != 0 ||
+            chown(QFile::encodeName(dir).constData(), uid, gid) != 0) {
+            return testing::AssertionFailure()
+                   << "cannot hand " << dir.toStdString() << " to nobody: " << std::strerror(errno);
+        }
+    }
+    chmod(QFile::encodeName(dir).constData(), 0700);
+    // Sway's defaults otherwise: ordinary windows tile, floating ones are centred.
+    QFile config(dir + "/config");
+    if (!config.open(QIODevice::WriteOnly))
+        return testing::AssertionFailure() << "cannot write " << config.fileName().toStdString();
+    config.write(QString("xwayland enable\noutput X11-1 resolution %1x%2 position 0 0\n")
+                     .arg(options_.width)
+                     .arg(options_.height)
+                     .toUtf8());
+    config.close();
+
+    QProcessEnvironment env;
+    env.insert("DISPLAY", display_);  // Xvfb: its window, pointer and keyboard
+    env.insert("XDG_RUNTIME_DIR", dir);
+    env.insert("HOME", dir);
+    env.insert("WLR_BACKENDS", "x11");
+    env.insert("WLR_RENDERER", "pixman");
+    env.insert("PATH", "/usr/local/bin:/usr/bin:/bin");
+    env.insert("LANG", "C.UTF-8");
+    auto process = std::make_unique<QProcess>();
+    // The user first, then the signal: a change of user clears it.
+    process->setChildProcessModifier([asRoot, uid, gid] {
+        if (asRoot && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0))
+            _exit(127);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
+    process->setProcessEnvironment(env);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->setStandardOutputFile(Root() + "/sway.log");
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->start("sway", {"-c", config.fileName()});
+    if (!process->waitForStarted(10000))
+        return testing::AssertionFailure()
+               << "sway does not start: " << process->errorString().toStdString();
+    const qint64 pid = process->processId();
+    QProcess& sway = *process;
+    helpers_.push_back(std::move(process));
+
+    // Its IPC socket, its Wayland socket and the X display its XWayland listens on: the
+    // one whose lock file holds Sway's process id.
+    QString xDisplay;
+    const bool ready = WaitUntil(
+        [&] {
+            if (sway.state() != QProcess::Running) return false;
+            const QDir own(dir);
+            const QStringList ipc = own.entryList({"sway-ipc.*.sock"}, QDir::System);
+            const QStringList wayland = own.entryList({"wayland-?"}, QDir::System);
+            if (ipc.isEmpty() || wayland.isEmpty()) return false;
+            swaySocket_ = own.filePath(ipc.front());
+            waylandDisplay_ = own.filePath(wayland.front());
+            for (const QString& lock :
+                 QDir("/tmp").entryList({".X*-lock"}, QDir::Hidden | QDir::Files)) {
+                const QByteArray owner = ReadFile("/tmp/" + lock).replace('\0', ' ').trimmed();
+                if (owner.toLongLong() == pid) xDisplay = ":" + lock.mid(2, lock.size() - 7);
+            }
+            return !xDisplay.isEmpty();
+        },
+        20000);
+    if (!ready)
+        return testing::AssertionFailure()
+               << "sway did not come up: " << ReadFile(Root() + "/sway.log").toStdString();
+    // Its XWayland lets in only its own user; and starts when the first client comes.
+    if (asRoot) {
+        if (auto result = Swaymsg({"exec", "xhost +si:localuser:root"}); !result) return result;
+    }
+    return NestIn(xDisplay);
+}
+
+testing::AssertionResult DesktopSession::NestIn(const QString& display) {
+    hostDisplay_ = display_;
+    const QByteArray hostName = hostDisplay_.toLatin1();
+    hostConnection_ = xcb_connect(hostName.constData(), nullptr);
+    if (xcb_connection_has_error(hostConnection_))
+        return testing::AssertionFailure() << "cannot connect to " << hostName.constData();
+    hostRoot_ = xcb_setup_roots_iterator(xcb_get_setup(hostConnection_)).data->root;
+    display_ = display;
+    // Until the compositor lets the session in.
+    const QByteArray name = display.toLatin1();
+    const bool open = WaitUntil(
+        [&] {
+            xcb_connection_t* c = xcb_connect(name.constData(), nullptr);
+            const bool connected = !xcb_connection_has_error(c);
+            xcb_disconnect(c);
+            return connected;
+        },
+        20000);
+    if (open) return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << "the compositor's XWayland " << name.constData() << " lets nobody in";
+}
+
+testing::AssertionResult DesktopSession::Swaymsg(const QStringList& args, QByteArray* output) {
+    if (swaySocket_.isEmpty()) return testing::AssertionFailure() << "no Sway in this session";
+    QProcess process;
+    process.setProcessEnvironment(Env());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start("swaymsg", QStringList{"-s", swaySocket_} + args);
+    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        process.kill();
+        process.waitForFinished(1000);
+        return testing::AssertionFailure()
+               << "swaymsg " << args.join(' ').toStdString()
+               << " failed: " << process.readAllStandardOutput().toStdString()
+               << process.readAllStandardError().toStdString();
+    }
+    if (output) *output = process.readAllStandardOutput();
+    return testing::AssertionSuccess();
+}
+
+xcb_connection_t* DesktopSession::ScreenConnection() const {
+    return hostConnection_ ? hostConnection_ : connection_;
+}
+
+uint32_t DesktopSession::ScreenRoot() const {
+    return hostConnection_ ? hostRoot_ : rootWindow_;
 }
 
 testing::AssertionResult DesktopSession::StartHelper(const QString& program,
@@ -410,9 +561,9 @@ void DesktopSession::KillDisplay() {
 }
 
 void DesktopSession::StopHelpers() {
-    if (connection_) {
-        xcb_disconnect(connection_);
-        connection_ = nullptr;
+    for (xcb_connection_t** c : {&connection_, &hostConnection_}) {
+        if (*c) xcb_disconnect(*c);
+        *c = nullptr;
     }
     // trayer and openbox before the server they are clients of.
     for (auto it = helpers_.rbegin(); it != helpers_.rend(); ++it) EndProcess(**it, 3000);
@@ -663,12 +814,12 @@ WindowInfo DesktopSession::Window(uint32_t id) const {
 }
 
 QImage DesktopSession::Screenshot() const {
-    if (!connection_) return QImage();
-    auto image =
-        Own(xcb_get_image_reply(connection_,
-                                xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, rootWindow_,
-                                              0, 0, options_.width, options_.height, ~0u),
-                                nullptr));
+    xcb_connection_t* c = ScreenConnection();
+    if (!c) return QImage();
+    auto image = Own(xcb_get_image_reply(c,
+                                         xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, ScreenRoot(),
+                                                       0, 0, options_.width, options_.height, ~0u),
+                                         nullptr));
     const int bytesPerLine = options_.width * 4;
     if (!image || image->depth != 24 ||
         xcb_get_image_data_length(image.get()) < bytesPerLine * options_.height) {
@@ -687,11 +838,10 @@ QImage DesktopSession::Screenshot() const {
 }
 
 QRgb DesktopSession::PixelAt(int x, int y) const {
-    if (!connection_ || x < 0 || y < 0 || x >= options_.width || y >= options_.height) return 0;
+    xcb_connection_t* c = ScreenConnection();
+    if (!c || x < 0 || y < 0 || x >= options_.width || y >= options_.height) return 0;
     auto image = Own(xcb_get_image_reply(
-        connection_,
-        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, rootWindow_, x, y, 1, 1, ~0u),
-        nullptr));
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, ScreenRoot(), x, y, 1, 1, ~0u), nullptr));
     if (!image || xcb_get_image_data_length(image.get()) < 4) return 0;
     uint32_t value;
     std::memcpy(&value, xcb_get_image_data(image.get()), 4);
@@ -701,7 +851,9 @@ QRgb DesktopSession::PixelAt(int x, int y) const {
 testing::AssertionResult DesktopSession::Xdotool(const QStringList& args) {
     if (display_.isEmpty()) return testing::AssertionFailure() << "session not started";
     QProcess process;
-    process.setProcessEnvironment(Env());
+    QProcessEnvironment env = Env();
+    if (!hostDisplay_.isEmpty()) env.insert("DISPLAY", hostDisplay_);
+    process.setProcessEnvironment(env);
     process.setStandardInputFile(QProcess::nullDevice());
     process.start("xdotool", args);
     if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit ||
@@ -716,16 +868,31 @@ testing::AssertionResult DesktopSession::Xdotool(const QStringList& args) {
 }
 
 QStringList DesktopSession::MoveArgs(int x, int y) const {
+    auto move = [](int x, int y) {
+        return QStringList{"mousemove", "--sync", QString::number(x), QString::number(y)};
+    };
+    // Weston's X11 window follows the pointer by its relative motion, clamped at the
+    // screen's edges: from both far corners its pointer is where Xvfb's is.
+    if (options_.desktop == SessionOptions::Desktop::WestonOnX11 && buttonsHeld_ == 0 &&
+        QPoint(x, y) != QPoint(0, 0)) {
+        return QStringList{"mousemove",
+                           QString::number(options_.width - 1),
+                           QString::number(options_.height - 1),
+                           "mousemove",
+                           "0",
+                           "0"} +
+               move(x, y);
+    }
     // xdotool's --sync waits for a motion that never comes when the pointer is there
     // already.
-    if (connection_) {
-        xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(
-            connection_, xcb_query_pointer(connection_, rootWindow_), nullptr);
+    if (xcb_connection_t* c = ScreenConnection()) {
+        xcb_query_pointer_reply_t* reply =
+            xcb_query_pointer_reply(c, xcb_query_pointer(c, ScreenRoot()), nullptr);
         const bool there = reply && reply->root_x == x && reply->root_y == y;
         std::free(reply);
         if (there) return {};
     }
-    return {"mousemove", "--sync", QString::number(x), QString::number(y)};
+    return move(x, y);
 }
 
 testing::AssertionResult DesktopSession::MoveMouse(int x, int y) {
@@ -744,10 +911,12 @@ testing::AssertionResult DesktopSession::DoubleClick(int x, int y, int button) {
 }
 
 testing::AssertionResult DesktopSession::MouseDown(int button) {
+    ++buttonsHeld_;
     return Xdotool({"mousedown", QString::number(button)});
 }
 
 testing::AssertionResult DesktopSession::MouseUp(int button) {
+    buttonsHeld_ = std::max(0, buttonsHeld_ - 1);
     return Xdotool({"mouseup", QString::number(button)});
 }
 

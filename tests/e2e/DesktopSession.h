@@ -41,10 +41,16 @@ struct SessionOptions {
     bool trayHost = false;  // run trayer, an XEmbed notification area at the bottom right
     int width = 1024;
     int height = 768;
-    // The desktop: Xvfb with openbox, or a Wayland compositor running headless whose X
-    // window manager serves the program through XWayland. The program then gets the
-    // compositor's WAYLAND_DISPLAY and QT_QPA_PLATFORM=wayland, as such desktops export.
-    enum class Desktop { Openbox, Weston } desktop = Desktop::Openbox;
+    // The desktop: Xvfb with openbox, or a Wayland compositor whose X window manager
+    // serves the program through XWayland. The program then gets the compositor's
+    // WAYLAND_DISPLAY and QT_QPA_PLATFORM=wayland, as such desktops export (and SWAYSOCK
+    // under Sway).
+    //   Weston       headless: it has no input devices at all.
+    //   WestonOnX11  in a window on the session's own Xvfb, whose pointer and keyboard
+    //                are the compositor's: input through xdotool reaches the program as a
+    //                user's would, through the compositor.
+    //   Sway         the same way (Sway refuses root: as root it runs as nobody).
+    enum class Desktop { Openbox, Weston, WestonOnX11, Sway } desktop = Desktop::Openbox;
 };
 
 // One top-level window as the X server and the window manager see it.
@@ -53,7 +59,7 @@ struct WindowInfo {
     uint32_t topLevel = 0;          // the root's child that holds it: its frame, or id itself
     QRect geometry;                 // absolute screen position and size of the client area
     QString wmInstance;             // WM_CLASS, first string ("duduzoz" for the program)
-    QString wmClass;                // WM_CLASS, second string
+    QString wmClass;                // WM_CLASS, second string ("duduzoz" as well)
     QString title;                  // _NET_WM_NAME, else WM_NAME
     QStringList netWmState;         // _NET_WM_STATE atom names, e.g. "_NET_WM_STATE_SKIP_TASKBAR"
     QStringList netWmType;          // _NET_WM_WINDOW_TYPE atom names
@@ -157,12 +163,14 @@ public:
     // (true) or timeoutMs has passed (false).
     bool WaitUntil(const std::function<bool()>& predicate, int timeoutMs = 10000);
 
-    // The screen as it is now, width x height, format RGB32.
+    // The screen as it is now, width x height, format RGB32 (under a compositor in a
+    // window on Xvfb, what the compositor shows).
     QImage Screenshot() const;
     // One pixel of the screen as it is now (qRgb), 0 when outside the screen.
     QRgb PixelAt(int x, int y) const;
 
-    // Input through XTEST (xdotool). button: 1 left, 2 middle, 3 right, 4/5 wheel.
+    // Input through XTEST (xdotool), on Xvfb also under a compositor in a window there.
+    // button: 1 left, 2 middle, 3 right, 4/5 wheel.
     testing::AssertionResult MoveMouse(int x, int y);
     testing::AssertionResult Click(int x, int y, int button = 1);
     testing::AssertionResult DoubleClick(int x, int y, int button = 1);
@@ -182,6 +190,10 @@ public:
     // The session's own X connection, for tests that make windows or read properties.
     xcb_connection_t* Connection() const { return connection_; }
 
+    // Runs swaymsg with these arguments on the session's Sway; its standard output goes to
+    // *output when given.
+    testing::AssertionResult Swaymsg(const QStringList& args, QByteArray* output = nullptr);
+
     // Kills the X server (SIGKILL) under whatever runs on it, as a display that goes away
     // does; the window manager and the tray end with it. Nothing of the screen is left
     // to look at afterwards.
@@ -191,7 +203,14 @@ private:
     testing::AssertionResult StartHelper(const QString& program, const QStringList& args);
     // Starts Xvfb, or the compositor, and sets display_.
     testing::AssertionResult StartXvfb();
-    testing::AssertionResult StartWeston();
+    testing::AssertionResult StartWeston(bool onX11);
+    testing::AssertionResult StartSway();
+    // The compositor in a window on Xvfb now serves the program on display: input and
+    // screenshots stay with Xvfb.
+    testing::AssertionResult NestIn(const QString& display);
+    // The connection and root window that input and screenshots go through.
+    xcb_connection_t* ScreenConnection() const;
+    uint32_t ScreenRoot() const;
     QStringList MoveArgs(int x, int y) const;
     // Binds keysym to a keycode that has nothing bound, unless a keycode carries it.
     testing::AssertionResult BindKeysym(uint32_t keysym);
@@ -215,6 +234,11 @@ private:
     std::vector<uint32_t> sessionWindows_;  // top-level windows of openbox and trayer
     int programCount_ = 0;
     QString waylandDisplay_;  // the compositor's socket, empty under openbox
+    QString hostDisplay_;     // Xvfb under a compositor in a window there, else empty
+    xcb_connection_t* hostConnection_ = nullptr;
+    uint32_t hostRoot_ = 0;
+    QString swaySocket_;
+    int buttonsHeld_ = 0;
     QString program_;
 };
 

@@ -11,11 +11,9 @@ namespace e2e {
 
 std::vector<WindowInfo> NoteWindows(const DesktopSession& session, const Program& program) {
     std::vector<WindowInfo> notes;
-    for (const WindowInfo& w : session.WindowsOf(program)) {
-        const bool untitled = w.title.isEmpty() || w.title == "duduzoz";
-        if (!w.overrideRedirect && untitled && w.geometry.size() != QSize(26, 26))
+    for (const WindowInfo& w : session.WindowsOf(program))
+        if (!w.overrideRedirect && w.wmClass == "duduzoz" && w.title == kNoteTitle)
             notes.push_back(w);
-    }
     return notes;
 }
 
@@ -27,17 +25,28 @@ std::vector<WindowInfo> PopupMenus(const DesktopSession& session, const Program&
     return menus;
 }
 
+bool IsTrayStandIn(const WindowInfo& window) {
+    return !window.overrideRedirect && window.geometry.size() == QSize(26, 26);
+}
+
+std::vector<WindowInfo> TitledWindows(const DesktopSession& session, const Program& program,
+                                      const QString& title) {
+    std::vector<WindowInfo> found;
+    for (const WindowInfo& w : session.WindowsOf(program))
+        if (w.title == title && !IsTrayStandIn(w)) found.push_back(w);
+    return found;
+}
+
 WindowInfo TitledWindow(const DesktopSession& session, const Program& program,
                         const QString& title) {
-    for (const WindowInfo& w : session.WindowsOf(program))
-        if (w.title == title) return w;
-    return {};
+    const std::vector<WindowInfo> found = TitledWindows(session, program, title);
+    return found.empty() ? WindowInfo() : found.front();
 }
 
 namespace {
 WindowInfo WindowTitledFrom(const DesktopSession& s, const Program& p, const QString& start) {
     for (const WindowInfo& w : s.WindowsOf(p))
-        if (w.title.startsWith(start)) return w;
+        if (w.title.startsWith(start) && !IsTrayStandIn(w)) return w;
     return {};
 }
 }  // namespace

@@ -6,13 +6,22 @@
 
 namespace e2e {
 
-// The note windows (tabs of folded notes included): untitled windows of the program (X
-// shows the program's name for them) other than the 26 x 26 stand-in of the tray icon.
+// The title of every note window.
+inline const QString kNoteTitle = QStringLiteral("쪽지");
+
+// The note windows (tabs of folded notes included): the program's windows of class
+// "duduzoz" titled as notes are.
 std::vector<WindowInfo> NoteWindows(const DesktopSession& session, const Program& program);
 // Pop-up menus of the program at least minHeight pixels high.
 std::vector<WindowInfo> PopupMenus(const DesktopSession& session, const Program& program,
                                    int minHeight = 40);
-// The program's window with that title, or one with id 0.
+// Whether the window is the 26 x 26 stand-in of the tray icon (titled as the tip reads,
+// "솔마루 쪽지", as message boxes are captioned).
+bool IsTrayStandIn(const WindowInfo& window);
+// The program's windows with that title, the tray stand-in aside.
+std::vector<WindowInfo> TitledWindows(const DesktopSession& session, const Program& program,
+                                      const QString& title);
+// The first of those, or one with id 0.
 WindowInfo TitledWindow(const DesktopSession& session, const Program& program,
                         const QString& title);
 // The program's window whose title begins with start, once it has come to rest where it

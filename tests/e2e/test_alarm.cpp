@@ -9,7 +9,7 @@
 #include <QTest>
 #include <ctime>
 
-#include "DesktopSession.h"
+#include "ProgramWindows.h"
 #include "note/StateFile.h"
 #include "platform/Cp949.h"
 #include "res/Pictures.h"
@@ -26,7 +26,7 @@ constexpr int kLeft = 200, kTop = 150, kWidth = 240, kHeight = 210;
 std::vector<WindowInfo> Titled(const DesktopSession& s, const Program& p, const QString& title) {
     std::vector<WindowInfo> found;
     for (const WindowInfo& w : s.WindowsOf(p))
-        if (w.title == title) found.push_back(w);
+        if (w.title == title && !e2e::IsTrayStandIn(w)) found.push_back(w);
     return found;
 }
 

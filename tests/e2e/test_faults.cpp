@@ -45,7 +45,7 @@ protected:
     std::vector<WindowInfo> Boxes(const Program& p) const {
         std::vector<WindowInfo> boxes;
         for (const WindowInfo& w : session.WindowsOf(p))
-            if (w.title == kTitle) boxes.push_back(w);
+            if (w.title == kTitle && !e2e::IsTrayStandIn(w)) boxes.push_back(w);
         return boxes;
     }
     // Types into the note whose window is w.

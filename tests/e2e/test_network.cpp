@@ -272,7 +272,8 @@ protected:
     // The program's notices and message boxes, all titled with the program's name.
     int Boxes() const {
         int n = 0;
-        for (const WindowInfo& w : session.WindowsOf(*program)) n += w.title == kTitle;
+        for (const WindowInfo& w : session.WindowsOf(*program))
+            n += w.title == kTitle && !e2e::IsTrayStandIn(w);
         return n;
     }
     // Presses Return in the window titled so, once it has the focus.

@@ -5,7 +5,7 @@
 
 #include <QTest>
 
-#include "DesktopSession.h"
+#include "ProgramWindows.h"
 
 namespace {
 
@@ -55,10 +55,7 @@ protected:
         return popups;
     }
     std::vector<WindowInfo> Questions() const {
-        std::vector<WindowInfo> boxes;
-        for (const WindowInfo& w : session.WindowsOf(*program))
-            if (w.title == QString::fromUtf8("솔마루 쪽지")) boxes.push_back(w);
-        return boxes;
+        return e2e::TitledWindows(session, *program, QString::fromUtf8("솔마루 쪽지"));
     }
     QRect Note() const {
         const auto notes = Notes();

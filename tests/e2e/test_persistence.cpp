@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <csignal>
 
-#include "DesktopSession.h"
+#include "ProgramWindows.h"
 #include "app/DesktopAutosave.h"
 #include "note/StateFile.h"
 
@@ -23,13 +23,7 @@ using e2e::WindowInfo;
 
 std::vector<QRect> NotePlaces(const DesktopSession& s, const Program& p) {
     std::vector<QRect> places;
-    // Untitled windows (X shows the program's name then), but not the 26 x 26 stand-in
-    // of the tray icon.
-    for (const WindowInfo& w : s.WindowsOf(p)) {
-        const bool untitled = w.title.isEmpty() || w.title == "duduzoz";
-        if (!w.overrideRedirect && untitled && w.geometry.size() != QSize(26, 26))
-            places.push_back(w.geometry);
-    }
+    for (const WindowInfo& w : e2e::NoteWindows(s, p)) places.push_back(w.geometry);
     std::sort(places.begin(), places.end(), [](const QRect& a, const QRect& b) {
         return std::pair(a.x(), a.y()) < std::pair(b.x(), b.y());
     });

@@ -227,6 +227,12 @@ TEST_F(StatusNotifierHost, TheHostShowsTheMenuAndTheAboutBoxGreysItAndComesForwa
     tip >> title >> text;
     tip.endStructure();
     EXPECT_EQ(title, QString::fromUtf8("솔마루 쪽지"));
+    // The name the host lists the item by; the windows keep the class desktops know.
+    EXPECT_EQ(ItemProperty("Title").toString(), QString::fromUtf8("솔마루 쪽지"));
+    for (const WindowInfo& w : session.WindowsOf(p, true)) {
+        EXPECT_EQ(w.wmInstance, "duduzoz") << w.title.toStdString();
+        EXPECT_EQ(w.wmClass, "duduzoz") << w.title.toStdString();
+    }
 
     // The entries in order, those nobody handles greyed.
     std::vector<MenuEntry> menu = OpenMenu();
