@@ -69,9 +69,14 @@ bool CMainFrame::Create() {
     // 10. The login name is the default sender name.
     settings.userName = ToCp949(LoginName(255));
 
-    // 11, 12. The settings file, then the stored notes.
+    // 11, 12. The settings file, then the stored notes. Making notes of what the file
+    // holds changes nothing; what reading it changed (a note brought onto a screen, a
+    // file that could not be read whole) is saved.
     ReadSettings(settingsFilePath);
-    ReadStateFile(stateFilePath);
+    if (ReadStateFile(stateFilePath))
+        NoteChanged();
+    else
+        autosave->Saved();
 
     // 13. A first start shows one new note.
     if (allNotes.isEmpty()) CreateNote(nullptr, -1);

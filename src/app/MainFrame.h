@@ -57,8 +57,10 @@ public:
 
     void ExitProgram();
     void SaveDesktopState();
-    // The desktop state file and bundles (src/note/StateFile.cpp).
-    void ReadStateFile(const QString& path);
+    // The desktop state file and bundles (src/note/StateFile.cpp). True when the file
+    // must be written again to hold the desktop as read: a note was brought onto a
+    // screen, or the file could not be read whole.
+    bool ReadStateFile(const QString& path);
     BOOL WriteStateFile(const QString& path);
     // WriteStateFile without its message: true when the file was written.
     bool StoreStateFile(const QString& path);

@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 
@@ -12,27 +11,28 @@
 
 namespace {
 
-// Stored rectangles may lie anywhere in 32 bits: everything is counted in 64.
-struct Box {
-    std::int64_t left, top, right, bottom;
-    std::int64_t Width() const { return right - left; }
-    std::int64_t Height() const { return bottom - top; }
-};
-
-Box FromArea(const QRect& r) {
-    return {r.x(), r.y(), std::int64_t(r.x()) + r.width(), std::int64_t(r.y()) + r.height()};
+// A window of no size counts as its one corner pixel (which may lie past the 32-bit
+// range: the far sides are counted in 64 bits).
+std::int64_t FarRight(const RECT& window) {
+    return std::int64_t{window.left} + std::max(window.Width(), 1);
+}
+std::int64_t FarBottom(const RECT& window) {
+    return std::int64_t{window.top} + std::max(window.Height(), 1);
 }
 
-std::int64_t Overlap(const Box& a, const Box& b) {
-    const std::int64_t w = std::min(a.right, b.right) - std::max(a.left, b.left);
-    const std::int64_t h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+// The pixels of the window that show on the area.
+std::int64_t Overlap(const RECT& window, const RECT& area) {
+    const std::int64_t w =
+        std::min<std::int64_t>(FarRight(window), area.right) - std::max(window.left, area.left);
+    const std::int64_t h =
+        std::min<std::int64_t>(FarBottom(window), area.bottom) - std::max(window.top, area.top);
     return w > 0 && h > 0 ? w * h : 0;
 }
 
 // How far the window's centre lies from the area (0 inside it).
-double Distance(const Box& window, const Box& area) {
-    const double cx = (double(window.left) + double(window.right)) / 2;
-    const double cy = (double(window.top) + double(window.bottom)) / 2;
+double Distance(const RECT& window, const RECT& area) {
+    const double cx = (double(window.left) + double(FarRight(window))) / 2;
+    const double cy = (double(window.top) + double(FarBottom(window))) / 2;
     const double dx = std::max({double(area.left) - cx, 0.0, cx - double(area.right)});
     const double dy = std::max({double(area.top) - cy, 0.0, cy - double(area.bottom)});
     return std::hypot(dx, dy);
@@ -42,46 +42,33 @@ double Distance(const Box& window, const Box& area) {
 
 RECT BringOntoScreens(const RECT& window, const std::vector<QRect>& areas) {
     if (areas.empty()) return window;
-    const std::int64_t w = std::max<std::int64_t>(0, std::int64_t(window.right) - window.left);
-    const std::int64_t h = std::max<std::int64_t>(0, std::int64_t(window.bottom) - window.top);
-    // A window of no size counts as its one corner pixel.
-    const Box box{window.left, window.top, window.left + std::max<std::int64_t>(w, 1),
-                  window.top + std::max<std::int64_t>(h, 1)};
-    const std::int64_t size = box.Width() * box.Height();
-    const Box* nearest = nullptr;
-    std::vector<Box> boxes;
-    boxes.reserve(areas.size());
-    for (const QRect& a : areas) boxes.push_back(FromArea(a));
-    for (const Box& area : boxes) {
+    const std::int32_t w = std::max(window.Width(), 0);
+    const std::int32_t h = std::max(window.Height(), 0);
+    const std::int64_t size = std::int64_t{std::max(w, 1)} * std::max(h, 1);
+    std::vector<RECT> rects;
+    rects.reserve(areas.size());
+    for (const QRect& a : areas) rects.push_back(ToRECT(a));
+    const RECT* nearest = nullptr;
+    for (const RECT& area : rects) {
         if (area.Width() <= 0 || area.Height() <= 0) continue;
-        if (2 * Overlap(box, area) >= size) return window;  // half of it or more shows here
-        if (!nearest || Distance(box, area) < Distance(box, *nearest)) nearest = &area;
+        if (2 * Overlap(window, area) >= size) return window;  // half of it or more shows here
+        if (!nearest || Distance(window, area) < Distance(window, *nearest)) nearest = &area;
     }
     if (!nearest) return window;
-    const std::int64_t nw = std::min(w, nearest->Width());
-    const std::int64_t nh = std::min(h, nearest->Height());
-    const std::int64_t left =
-        std::clamp<std::int64_t>(window.left, nearest->left, nearest->right - nw);
-    const std::int64_t top =
-        std::clamp<std::int64_t>(window.top, nearest->top, nearest->bottom - nh);
-    return RECT{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
-                static_cast<std::int32_t>(left + nw), static_cast<std::int32_t>(top + nh)};
+    const std::int32_t nw = std::min(w, nearest->Width());
+    const std::int32_t nh = std::min(h, nearest->Height());
+    return RectAt(std::clamp(window.left, nearest->left, nearest->right - nw),
+                  std::clamp(window.top, nearest->top, nearest->bottom - nh), nw, nh);
 }
 
 RECT PlaceStoredNote(const RECT& rect, bool folded, const std::vector<QRect>& areas) {
     if (!folded) return BringOntoScreens(rect, areas);
-    const RECT tab{rect.left, rect.top,
-                   static_cast<std::int32_t>(std::min<std::int64_t>(
-                       std::int64_t(rect.left) + CNote::kFoldedWidth, INT32_MAX)),
-                   static_cast<std::int32_t>(std::min<std::int64_t>(
-                       std::int64_t(rect.top) + CNote::kFoldedHeight, INT32_MAX))};
-    const RECT placed = BringOntoScreens(tab, areas);
-    auto saturate = [](std::int64_t v) {
-        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-    };
-    const std::int64_t dx = std::int64_t(placed.left) - rect.left;
-    const std::int64_t dy = std::int64_t(placed.top) - rect.top;
-    return RECT{placed.left, placed.top, saturate(rect.right + dx), saturate(rect.bottom + dy)};
+    const RECT placed = BringOntoScreens(
+        RectAt(rect.left, rect.top, CNote::kFoldedWidth, CNote::kFoldedHeight), areas);
+    // The unfolded rectangle moves with its tab.
+    const std::int64_t dx = std::int64_t{placed.left} - rect.left;
+    const std::int64_t dy = std::int64_t{placed.top} - rect.top;
+    return RECT{placed.left, placed.top, PinToInt32(rect.right + dx), PinToInt32(rect.bottom + dy)};
 }
 
 std::vector<QRect> ScreenAreas() {

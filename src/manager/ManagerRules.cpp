@@ -23,35 +23,23 @@ constexpr qint64 kMaxFileBytes = 64 * 1024;
 
 const QString kSection = QStringLiteral("MEMO WIN POS");
 
-bool IsLeadByte(unsigned char c) {
-    return c >= 0x81 && c <= 0xFE;
-}
-
 }  // namespace
 
 QString NoteListTitle(std::string_view text) {
-    // The first 79 bytes, without a lead byte whose second half lies beyond them.
-    std::size_t end = 0;
-    while (end < text.size()) {
-        const std::size_t step =
-            IsLeadByte(static_cast<unsigned char>(text[end])) && end + 1 < text.size() ? 2 : 1;
-        if (end + step > kTitleBytes) break;
-        end += step;
-    }
+    // The first 79 bytes, without a character whose second half lies beyond them.
+    const std::string head = CutCp949(text, kTitleBytes);
     std::size_t at = 0;
-    while (at < end &&
-           (text[at] == '\n' || text[at] == '\r' || text[at] == ' ' || text[at] == '\t'))
+    while (at < head.size() &&
+           (head[at] == '\n' || head[at] == '\r' || head[at] == ' ' || head[at] == '\t'))
         ++at;
     std::string title;
-    while (at < end && text[at] != '\n' && text[at] != '\r') {
-        const auto c = static_cast<unsigned char>(text[at]);
-        if (IsLeadByte(c) && at + 1 < end) {
-            title.append(text.substr(at, 2));
-            at += 2;
-            continue;
-        }
-        title.push_back(c == '\t' ? ' ' : static_cast<char>(c));
-        ++at;
+    while (at < head.size() && head[at] != '\n' && head[at] != '\r') {
+        const std::size_t length = Cp949CharLength(head, at);
+        if (length == 1 && head[at] == '\t')
+            title.push_back(' ');
+        else
+            title.append(head, at, length);
+        at += length;
     }
     return title.empty() ? LoadString(IDS_UNTITLED) : FromCp949(title);
 }

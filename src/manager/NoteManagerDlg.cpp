@@ -184,18 +184,32 @@ void CNoteManagerDlg::FitPendingFrame() {
     if (frame.isNull()) return;
     const QRect outer = *pendingOuter_;
     pendingOuter_.reset();
-    resize(outer.width() - frame.left() - frame.right(),
-           outer.height() - frame.top() - frame.bottom());
-    move(outer.topLeft());
+    // Placed by its client rectangle, from the frame the platform reports: Qt's own idea
+    // of the frame (what move() goes by) may not have caught up yet.
+    setGeometry(outer.marginsRemoved(frame));
+}
+
+void CNoteManagerDlg::RememberOuter() {
+    // Asked of the platform window while it is shown: once hidden it knows no frame, and
+    // frameGeometry() may still hold none on a busy desktop.
+    if (!isVisible() || !windowHandle()) return;
+    shownOuter_ = geometry().marginsAdded(windowHandle()->frameMargins());
+}
+
+void CNoteManagerDlg::done(int result) {
+    RememberOuter();
+    CNoteDialog::done(result);
 }
 
 bool CNoteManagerDlg::event(QEvent* e) {
     const bool result = CNoteDialog::event(e);
     switch (e->type()) {
         case QEvent::Move:
+        case QEvent::Resize:
         case QEvent::Expose:
         case QEvent::WindowActivate:
             FitPendingFrame();
+            RememberOuter();
             break;
         default:
             break;
@@ -208,7 +222,7 @@ int CNoteManagerDlg::DoModal() {
     // Closing: nothing typed is lost, the place is kept, the notes take input again.
     if (StoreEditorText() && mainFrame_) mainFrame_->SaveDesktopState();
     closed_ = true;
-    WriteManagerPosition(PositionFilePath(), frameGeometry());
+    WriteManagerPosition(PositionFilePath(), shownOuter_.value_or(frameGeometry()));
     selectedNote = SelectedNote();
     SetNotesEnabled(true);
     KillTimer(TIMER_MANAGER);

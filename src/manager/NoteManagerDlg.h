@@ -78,6 +78,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     bool event(QEvent* e) override;
+    void done(int result) override;
 
 private:
     void MapManagerCommands();
@@ -87,6 +88,7 @@ private:
     void PlaceControls();
     void RestorePosition();
     void FitPendingFrame();
+    void RememberOuter();
     void InitMenu(QMenu* menu);
     void OnSelectionChange();
     void RequestIdleUpdate();
@@ -113,4 +115,6 @@ private:
     bool closed_ = false;
     // The outer rectangle to take once the window manager has framed the window.
     std::optional<QRect> pendingOuter_;
+    // The outer rectangle as last seen while shown: what closing stores.
+    std::optional<QRect> shownOuter_;
 };

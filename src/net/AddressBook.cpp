@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/Cp949.h"
 #include "platform/SafeSave.h"
 
 bool IsNumericAddress(const std::string& text) {
@@ -14,14 +15,7 @@ bool IsNumericAddress(const std::string& text) {
 }
 
 std::string CutField(const std::string& text) {
-    // Never half a double-byte character.
-    std::size_t end = 0;
-    while (end < text.size()) {
-        const std::size_t step = static_cast<unsigned char>(text[end]) >= 0x81 ? 2 : 1;
-        if (end + step > CAddressBook::kFieldLimit) break;
-        end += step;
-    }
-    return text.substr(0, std::min(end, text.size()));
+    return CutCp949(text, CAddressBook::kFieldLimit);
 }
 
 std::string StorableAddress(const std::string& address) {

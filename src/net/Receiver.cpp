@@ -31,12 +31,31 @@ constexpr int kReadsPerEvent = 64;
 // Bytes read and dropped after a finished stream before its connection closes.
 constexpr int kUnreadDropped = 4096;
 
+// Errors of accept that pass with the attempt: the connection it took (and dropped) had
+// failed, or a signal came. Others stay (no descriptor, no memory).
+bool PassingAcceptError(int error) {
+    switch (error) {
+        case WSAEINTR:
+        case WSAECONNABORTED:
+        case WSAECONNRESET:
+        case WSAENETDOWN:
+        case WSAENETUNREACH:
+        case WSAEHOSTDOWN:
+        case WSAEHOSTUNREACH:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 NoteReceiver::NoteReceiver(CMainFrame& frame, NetworkState& network)
     : frame_(frame), network_(network) {
     deadline_.setSingleShot(true);
     QObject::connect(&deadline_, &QTimer::timeout, this, [this] { OnDeadline(); });
+    acceptPause_.setSingleShot(true);
+    QObject::connect(&acceptPause_, &QTimer::timeout, this, [this] { ArmListener(); });
 }
 
 NoteReceiver::~NoteReceiver() {
@@ -76,8 +95,8 @@ void NoteReceiver::OnSocketEvent(SOCKET s, long event, int error) {
         // Whatever failed, the listener goes on and nothing stays half open.
         if (Reception* r = Find(s)) {
             Close(*r, false);
-        } else if (s == network_.listenSocket && accepting_) {
-            network_.api.WSAAsyncSelect(s, &frame_, WM_SOCKET_EVENT, FD_ACCEPT);
+        } else if (s == network_.listenSocket) {
+            ArmListener();
         }
         Failure(kIdsReceiveError, MB_OK | MB_ICONSTOP);
         return;
@@ -92,7 +111,7 @@ void NoteReceiver::OnSocketEvent(SOCKET s, long event, int error) {
 
 void NoteReceiver::AcceptPending() {
     SocketApi& api = network_.api;
-    while (accepting_) {
+    while (accepting_ && !AcceptPaused()) {
         if (OpenCount() >= network_.limits.maxOpen && !MakeRoom()) {
             // Later peers wait in the listener's queue until a place is free.
             SetAccepting(false);
@@ -102,8 +121,16 @@ void NoteReceiver::AcceptPending() {
         int length = 16;
         const SOCKET accepted = api.accept(network_.listenSocket, &peer, &length);
         if (accepted == INVALID_SOCKET) {
-            if (api.WSAGetLastError() != WSAEWOULDBLOCK)
-                Failure(kIdsAcceptFailed, MB_OK | MB_ICONSTOP);
+            const int error = api.WSAGetLastError();
+            if (error == WSAEWOULDBLOCK) break;
+            Failure(kIdsAcceptFailed, MB_OK | MB_ICONSTOP);
+            // Out of descriptors or memory, the peer still waits in the queue and the
+            // listener stays readable: asked again at once, accept would fail at once,
+            // over and over. The receptions already open go on meanwhile.
+            if (!PassingAcceptError(error)) {
+                acceptPause_.start(network_.limits.acceptRetryMs);
+                ArmListener();
+            }
             break;
         }
         Start(accepted, peer.sin_addr);
@@ -157,9 +184,13 @@ bool NoteReceiver::MakeRoom() {
 void NoteReceiver::SetAccepting(bool accepting) {
     if (accepting_ == accepting) return;
     accepting_ = accepting;
+    ArmListener();
+}
+
+void NoteReceiver::ArmListener() {
     // Asking again reports a peer that is already waiting.
     network_.api.WSAAsyncSelect(network_.listenSocket, &frame_, WM_SOCKET_EVENT,
-                                accepting ? FD_ACCEPT : 0);
+                                accepting_ && !AcceptPaused() ? FD_ACCEPT : 0);
 }
 
 void NoteReceiver::Read(Reception& r, int maxReads) {

@@ -28,6 +28,9 @@ struct ReceptionLimits {
     // With every place taken, the reception idle longest makes room for a new peer, once
     // it has been idle at least this long.
     int pushOutIdleMs = 100;
+    // An accept that fails for want of descriptors or memory is asked again this much
+    // later: asked at once it would fail again at once, and keep failing.
+    int acceptRetryMs = 250;
 };
 
 // The receiving side of the listener. Every pending connection is accepted as soon as it
@@ -49,6 +52,8 @@ public:
     int OpenCount() const { return static_cast<int>(receptions_.size()); }
     int NoticeDepth() const { return noticeDepth_; }
     bool Accepting() const { return accepting_; }
+    // An accept failed: the listener waits a little before it is asked again.
+    bool AcceptPaused() const { return acceptPause_.isActive(); }
 
 private:
     struct Reception {
@@ -76,6 +81,8 @@ private:
     // it, else the one idle longest if it has been idle long enough. False when none.
     bool MakeRoom();
     void SetAccepting(bool accepting);
+    // Asks for accept events while there is room and no failed accept is being waited out.
+    void ArmListener();
 
     // Reads what waits for r (at most maxReads reads); r may have ended afterwards.
     void Read(Reception& r, int maxReads);
@@ -106,6 +113,7 @@ private:
     NetworkState& network_;
     std::vector<std::unique_ptr<Reception>> receptions_;  // in accept order
     bool accepting_ = true;
+    QTimer acceptPause_;
     QTimer deadline_;
     int noticeDepth_ = 0;
     std::deque<std::function<void()>> waitingNotices_;

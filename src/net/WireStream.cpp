@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/Cp949.h"
+
 namespace wire {
 
 std::string MakeTrailer(const std::string& userName) {
@@ -19,13 +21,7 @@ std::size_t ChunkSize(std::size_t pos, std::size_t length) {
 
 std::string CleanName(std::string_view name) {
     // The 50-byte cut may have taken the first byte of a double-byte character alone.
-    std::size_t whole = 0;
-    while (whole < name.size()) {
-        const std::size_t step = static_cast<unsigned char>(name[whole]) >= 0x81 ? 2 : 1;
-        if (whole + step > name.size()) break;
-        whole += step;
-    }
-    std::string clean(name.substr(0, whole));
+    std::string clean(name.substr(0, Cp949WholeLength(name)));
     for (char& c : clean) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F) c = ' ';

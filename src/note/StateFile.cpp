@@ -184,7 +184,7 @@ void CMainFrame::KeepEarlierDesktop() {
     if (!allNotes.isEmpty()) RotateStateRing(stateFilePath, StateFileBytes(), std::time(nullptr));
 }
 
-void CMainFrame::ReadStateFile(const QString& path) {
+bool CMainFrame::ReadStateFile(const QString& path) {
     // The desktop's own file is kept before anything is saved over what could not be read.
     const bool desktop = path == stateFilePath;
     auto notice = [&](const QByteArray& bytes) {
@@ -199,10 +199,10 @@ void CMainFrame::ReadStateFile(const QString& path) {
         const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         MessageBoxText(FormatString1(IDS_STATE_FILE_SHORT, path) + notice(bytes),
                        MB_OK | MB_ICONSTOP);
-        return;
+        return true;
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return;
+    if (!file.open(QIODevice::ReadOnly)) return false;
     const QByteArray bytes = file.readAll();
     file.close();
     const StateFileContents contents =
@@ -211,14 +211,15 @@ void CMainFrame::ReadStateFile(const QString& path) {
         // Shortened since it was looked at.
         MessageBoxText(FormatString1(IDS_STATE_FILE_SHORT, path) + notice(bytes),
                        MB_OK | MB_ICONSTOP);
-        return;
+        return true;
     }
+    bool moved = false;
     const std::vector<QRect> screens = ScreenAreas();
     for (const NoteRecord& r : contents.notes) {
         auto* note = new CNote(this, noteBitmaps);
         // A note from a screen that is gone comes onto one that is there.
         note->noteRect = PlaceStoredNote(r.rect, r.folded != 0, screens);
-        if (note->noteRect != r.rect) NoteChanged();  // the new place is saved
+        moved = moved || note->noteRect != r.rect;  // the new place is saved
         note->colorIndex = r.colorIndex;
         note->textColor = r.textColor;
         note->alarmTime = r.alarmTime;
@@ -242,9 +243,10 @@ void CMainFrame::ReadStateFile(const QString& path) {
         if (desktop && !contents.notes.empty())
             RotateStateRing(path, std::string_view(bytes.constData(), bytes.size()),
                             std::time(nullptr));
-        return;
+        return moved;
     }
     const QString kept = notice(bytes);
     if (contents.status == StateFileContents::Damaged)
         MessageBoxText(LoadString(IDS_STATE_DAMAGED) + kept, MB_OK | MB_ICONSTOP);
+    return true;
 }

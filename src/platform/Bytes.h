@@ -8,17 +8,6 @@
 #include "platform/Cp949.h"
 #include "platform/LogFont.h"
 
-// text cut to at most maxBytes bytes without splitting a two-byte CP949 character.
-inline std::string CutCp949(std::string_view text, std::size_t maxBytes) {
-    std::size_t length = 0;
-    while (length < text.size()) {
-        const std::size_t step = Cp949CharLength(text, length);
-        if (length + step > maxBytes) break;
-        length += step;
-    }
-    return std::string(text.substr(0, length));
-}
-
 // Little-endian fields of the program's binary files, without padding.
 
 class ByteWriter {

@@ -138,6 +138,26 @@ std::size_t Cp949CharLength(std::string_view bytes, std::size_t pos) {
                : 1;
 }
 
+std::string CutCp949(std::string_view text, std::size_t maxBytes) {
+    std::size_t length = 0;
+    while (length < text.size()) {
+        const std::size_t step = Cp949CharLength(text, length);
+        if (length + step > maxBytes) break;
+        length += step;
+    }
+    return std::string(text.substr(0, length));
+}
+
+std::size_t Cp949WholeLength(std::string_view bytes) {
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        const std::size_t length = Cp949CharLength(bytes, pos);
+        if (pos + 1 == bytes.size() && IsLead(static_cast<unsigned char>(bytes[pos]))) break;
+        pos += length;
+    }
+    return pos;
+}
+
 std::string ToCp949(const QString& text, bool crlf) {
     bool hasBreak = false;
     for (const QChar c : text) hasBreak = hasBreak || IsBreak(c.unicode());

@@ -29,6 +29,11 @@ std::size_t Cp949Length(const QString& text);
 // followed by a trail byte (0x41 to 0x5A, 0x61 to 0x7A, 0x81 to 0xFE), else 1. Text is
 // cut only between characters so counted.
 std::size_t Cp949CharLength(std::string_view bytes, std::size_t pos);
+// text cut to at most maxBytes bytes without splitting a two-byte character.
+std::string CutCp949(std::string_view text, std::size_t maxBytes);
+// Bytes of text without a lead byte that ends it: the first half of a character whose
+// second half was cut off.
+std::size_t Cp949WholeLength(std::string_view bytes);
 
 // What a note holds of CP949 text that enters it (a stored or received text, a text
 // file, an edited one): the bytes up to the first zero byte, with each lone CR or LF made

@@ -171,17 +171,8 @@ CFontDialog::CFontDialog(const LogFont& font, std::uint32_t color, QWidget* pare
 
 LogFont CFontDialog::ChosenFont() const {
     LogFont f = start_;
-    const std::string face = ToCp949(face_->currentText().trimmed());
-    // The stored face holds 31 bytes and a zero; never half a character.
-    std::string cut;
-    for (std::size_t i = 0; i < face.size();) {
-        const auto lead = static_cast<unsigned char>(face[i]);
-        const std::size_t step = lead >= 0x81 && i + 1 < face.size() ? 2 : 1;
-        if (cut.size() + step > 31) break;
-        cut.append(face, i, step);
-        i += step;
-    }
-    f.SetFaceBytes(cut);
+    // Cut to what the stored face holds, never in the middle of a character.
+    f.SetFaceBytes(ToCp949(face_->currentText().trimmed()));
     bool ok = false;
     int points = size_->currentText().trimmed().toInt(&ok);
     if (!ok || points <= 0) points = FontHeightToPoints(start_.lfHeight, ScreenLogicalDpiY());

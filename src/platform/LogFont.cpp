@@ -19,16 +19,11 @@ std::string LogFont::FaceBytes() const {
 
 void LogFont::SetFaceBytes(const std::string& cp949) {
     // At most 31 bytes and the zero, never cutting a two-byte character in half.
-    const std::size_t limit = lfFaceName.size() - 1;
-    std::size_t length = 0;
-    while (length < cp949.size() && cp949[length] != '\0') {
-        const std::size_t step = Cp949CharLength(cp949, length);
-        if (length + step > limit) break;
-        length += step;
-    }
+    const std::string face =
+        CutCp949(std::string_view(cp949).substr(0, cp949.find('\0')), lfFaceName.size() - 1);
     // Like a string copy: the bytes after the zero stay as they were.
-    std::memcpy(lfFaceName.data(), cp949.data(), length);
-    lfFaceName[length] = '\0';
+    std::memcpy(lfFaceName.data(), face.data(), face.size());
+    lfFaceName[face.size()] = '\0';
 }
 
 namespace {

@@ -16,7 +16,7 @@
 
 #include "alarm/AlarmTime.h"
 #include "app/MainFrame.h"
-#include "common/RecordingSounds.h"
+#include "common/FrameFixture.h"
 #include "common/TimeOf.h"
 #include "common/WhenShown.h"
 #include "note/Note.h"
@@ -81,27 +81,21 @@ public:
     QList<Box*> open;
 };
 
-class AlarmFixture : public ::testing::Test {
+class AlarmFixture : public frametest::FrameFixture<TestModal> {
 protected:
     void SetUp() override {
         setenv("TZ", "Asia/Seoul", 1);
         tzset();
         g_now = SeoulTime(2006, 3, 15, 10, 0);
         SetAlarmClock(&FakeNow);
-        SetSoundPlayer(&sounds);
-        SetModalServices(&modal);
-        frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(frame->Create());
+        FrameFixture::SetUp();
+        if (HasFatalFailure()) return;
         // The test runs the checks itself.
         frame->KillTimer(TIMER_CLOCK);
         ASSERT_FALSE(frame->allNotes.isEmpty());
     }
     void TearDown() override {
-        frame->DestroyAllNotes(true);
-        frame.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetModalServices(nullptr);
-        SetSoundPlayer(nullptr);
+        FrameFixture::TearDown();
         SetAlarmClock(nullptr);
     }
 
@@ -123,10 +117,6 @@ protected:
         EXPECT_EQ(note->alarmState, AlarmRinging);
         return note;
     }
-
-    RecordingSounds sounds;
-    TestModal modal;
-    std::unique_ptr<CMainFrame> frame;
 };
 
 using dialogtest::VisibleDialog;

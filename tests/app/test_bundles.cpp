@@ -9,7 +9,7 @@
 
 #include "app/Bundles.h"
 #include "app/MainFrame.h"
-#include "common/RecordingSounds.h"
+#include "common/FrameFixture.h"
 #include "note/Note.h"
 #include "note/NoteEdit.h"
 #include "platform/MessageBox.h"
@@ -48,13 +48,11 @@ public:
     QList<Moment> moments;
 };
 
-class Bundles : public ::testing::Test {
+class Bundles : public frametest::FrameFixture<WatchingModal> {
 protected:
     void SetUp() override {
-        SetSoundPlayer(&sounds);
-        SetModalServices(&modal);
-        frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(frame->Create());
+        FrameFixture::SetUp();
+        if (HasFatalFailure()) return;
         modal.frame = frame.get();
         frame->DestroyAllNotes(true);
         frame->workFolder = work.path() + "/";
@@ -63,16 +61,9 @@ protected:
     }
     void TearDown() override {
         modal.frame = nullptr;
-        if (frame) {
-            QFile::remove(StatePath());
-            frame->DestroyAllNotes(true);
-            frame.reset();
-        }
-        Settle();
-        SetModalServices(nullptr);
-        SetSoundPlayer(nullptr);
+        if (frame) QFile::remove(StatePath());
+        FrameFixture::TearDown();
     }
-    static void Settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     QString StatePath() const { return frame ? frame->userFolder + "duduzoz.dsk" : QString(); }
     static void Put(const QString& path, const std::string& bytes) {
         QFile f(path);
@@ -101,10 +92,7 @@ protected:
         return work.filePath(name);
     }
 
-    RecordingSounds sounds;
-    WatchingModal modal;
     QTemporaryDir work;
-    std::unique_ptr<CMainFrame> frame;
 };
 
 TEST_F(Bundles, SavingAsksForANameInTheWorkFolderAndWritesTheNotes) {

@@ -12,7 +12,7 @@
 #include "app/DesktopAutosave.h"
 #include "app/MainFrame.h"
 #include "app/NotesOnScreen.h"
-#include "common/RecordingSounds.h"
+#include "common/FrameFixture.h"
 #include "note/Note.h"
 #include "platform/Sound.h"
 
@@ -62,6 +62,10 @@ TEST(NotesOnScreen, ANoteLessThanHalfOnEveryScreenComesWhollyOntoTheNearest) {
          {kLeft},
          {784, 558, 1024, 768}},
         {"no size", {5000, 5000, 5000, 5000}, {kLeft}, {1024, 768, 1024, 768}},
+        {"no size at the far end",
+         {INT_MAX, INT_MAX, INT_MAX, INT_MAX},
+         {kLeft},
+         {1024, 768, 1024, 768}},
         {"no screens at all", {-5000, -5000, -4760, -4790}, {}, {-5000, -5000, -4760, -4790}},
     };
     for (const auto& row : table)
@@ -76,22 +80,7 @@ TEST(NotesOnScreen, AFoldedNoteComesBackByItsTabAndKeepsItsSize) {
     EXPECT_EQ(PlaceStoredNote({920, 300, 1160, 510}, false, {kLeft}), (RECT{784, 300, 1024, 510}));
 }
 
-class ScreensChange : public ::testing::Test {
-protected:
-    void SetUp() override {
-        SetSoundPlayer(&sounds);
-        frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(frame->Create());
-    }
-    void TearDown() override {
-        frame->DestroyAllNotes(true);
-        frame.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetSoundPlayer(nullptr);
-    }
-    RecordingSounds sounds;
-    std::unique_ptr<CMainFrame> frame;
-};
+using ScreensChange = frametest::FrameFixture<>;
 
 TEST_F(ScreensChange, NotesOffEveryScreenComeBackOnceAndThatPlaceIsSaved) {
     CNote* away = frame->allNotes.first();

@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "app/MainFrame.h"
-#include "common/RecordingSounds.h"
+#include "common/FrameFixture.h"
 #include "note/Note.h"
 #include "note/NoteEdit.h"
 #include "platform/Sound.h"
@@ -14,22 +14,14 @@
 
 namespace {
 
-class Registry : public ::testing::Test {
+class Registry : public frametest::FrameFixture<> {
 protected:
     void SetUp() override {
         // Every test starts as a first start: no files of an earlier test.
         for (const char* name : {"duduzoz.dsk", "duduzoz.env", "duduzoz.uip"})
             QFile::remove(DefaultUserFolder() + name);
-        SetSoundPlayer(&sounds);
         CMainFrame::nextColor = 0;
-        frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(frame->Create());
-    }
-    void TearDown() override {
-        frame->DestroyAllNotes(true);
-        frame.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetSoundPlayer(nullptr);
+        FrameFixture::SetUp();
     }
     RECT Cell(int column, int row) const {
         const QRect area = frame->PlacementArea();
@@ -38,9 +30,6 @@ protected:
         const int y = area.top() + h * row;
         return RECT{x, y, x + w, y + h};
     }
-
-    RecordingSounds sounds;
-    std::unique_ptr<CMainFrame> frame;
 };
 
 TEST_F(Registry, FirstStartShowsOneNoteInTheTopRightCell) {

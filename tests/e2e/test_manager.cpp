@@ -3,20 +3,15 @@
 // note received over the network showing up in its list, going to a folded note, the
 // tray while it is open, and the program told to end while it is open.
 
-#include <fcntl.h>
-#include <sched.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTest>
-#include <cerrno>
 #include <thread>
 
+#include "Namespaces.h"
 #include "ProgramWindows.h"
 #include "net/NetTestSupport.h"
 #include "net/WireStream.h"
@@ -81,70 +76,22 @@ int InkIn(const QImage& screen, const QRect& band) {
     return ink;
 }
 
-// A network namespace of its own with only its loopback, so that the program can listen
-// on its real port; removed again on destruction.
-class Namespace {
-public:
-    ~Namespace() {
-        if (!name.isEmpty()) Ip({"netns", "delete", name});
-    }
-    QString Create() {
-        ip_ = QStandardPaths::findExecutable("ip");
-        if (ip_.isEmpty()) ip_ = QStandardPaths::findExecutable("ip", {"/usr/sbin", "/sbin"});
-        if (ip_.isEmpty()) return "no ip tool";
-        RemoveAbandoned();
-        const QString wanted = "dzM" + QString::number(getpid());
-        if (!Ip({"netns", "add", wanted})) return "ip netns add failed";
-        name = wanted;
-        if (!Ip({"-n", name, "link", "set", "lo", "up"})) return "no loopback";
-        return QString();
-    }
-    QStringList Exec() const { return {ip_, "netns", "exec", name}; }
-
-    // Sends one note to port 2999 of the namespace's loopback from a thread inside it.
-    bool SendNote(const std::string& text, const std::string& sender) const {
-        bool sent = false;
-        std::thread([&] {
-            const int ns = ::open(("/run/netns/" + name.toStdString()).c_str(), O_RDONLY);
-            if (ns < 0 || ::setns(ns, CLONE_NEWNET) != 0) return;
-            ::close(ns);
-            const int fd = nettest::ConnectLoopback(2999);
-            if (fd < 0) return;
-            sent = nettest::SendAll(fd, text + wire::MakeTrailer(sender));
-            ::shutdown(fd, SHUT_WR);
-            char byte;
-            while (::recv(fd, &byte, 1, 0) > 0) {
-            }
-            ::close(fd);
-        }).join();
-        return sent;
-    }
-
-    QString name;
-
-private:
-    bool Ip(const QStringList& args) const {
-        QProcess ip;
-        ip.start(ip_, args);
-        return ip.waitForFinished(10000) && ip.exitStatus() == QProcess::NormalExit &&
-               ip.exitCode() == 0;
-    }
-    void RemoveAbandoned() const {
-        QProcess list;
-        list.start(ip_, {"netns", "list"});
-        list.waitForFinished(10000);
-        static const QRegularExpression ours("^dzM([0-9]+)\\b");
-        for (const QString& line :
-             QString::fromLocal8Bit(list.readAllStandardOutput()).split('\n')) {
-            const QRegularExpressionMatch match = ours.match(line);
-            if (!match.hasMatch()) continue;
-            const pid_t owner = match.captured(1).toInt();
-            if (owner > 0 && kill(owner, 0) != 0 && errno == ESRCH)
-                Ip({"netns", "delete", match.captured(0)});
+// Sends one note to port 2999 of the loopback of the namespace from a thread inside it.
+bool SendNote(const QString& ns, const std::string& text, const std::string& sender) {
+    bool sent = false;
+    std::thread([&] {
+        if (!Namespaces::Enter(ns)) return;
+        const int fd = nettest::ConnectLoopback(2999);
+        if (fd < 0) return;
+        sent = nettest::SendAll(fd, text + wire::MakeTrailer(sender));
+        ::shutdown(fd, SHUT_WR);
+        char byte;
+        while (::recv(fd, &byte, 1, 0) > 0) {
         }
-    }
-    QString ip_;
-};
+        ::close(fd);
+    }).join();
+    return sent;
+}
 
 class ManagerE2E : public ::testing::Test {
 protected:
@@ -171,21 +118,17 @@ protected:
         program = &session.StartProgram({}, {}, prefix);
         ASSERT_TRUE(session.WaitForCommandSocket(20000)) << program->Stderr().constData();
     }
-    // The manager once it has come to rest where it is shown.
+    // The manager once it is the active window and has come to rest where it is shown:
+    // it takes its stored place when the window manager has framed it, which on a busy
+    // desktop may be a while after it first shows.
     WindowInfo OpenManager() {
         EXPECT_TRUE(session.SendCommand(32867));
         return Settled();
     }
     WindowInfo Settled() {
-        WindowInfo last;
-        int still = 0;
-        session.WaitUntil([&] {
-            const WindowInfo now = TitledWindow(session, *program, kManagerTitle);
-            still = now.id && now.id == last.id && now.geometry == last.geometry ? still + 1 : 0;
-            last = now;
-            return still >= 4;
-        });
-        return still >= 4 ? last : WindowInfo();
+        const WindowInfo shown = SettledWindow(session, *program, kManagerTitle);
+        if (!shown.id || !WaitForFocus(shown.id)) return shown;
+        return SettledWindow(session, *program, kManagerTitle);
     }
     bool WaitForFocus(uint32_t window) {
         return session.WaitUntil([&] { return ActiveWindow(session) == window; }, 5000);
@@ -279,10 +222,14 @@ TEST_F(ManagerE2E, DownAndEnterGoToTheFoldedNote) {
 
 TEST_F(ManagerE2E, ANoteReceivedWhileItIsOpenShowsInTheList) {
     if (geteuid() != 0) GTEST_SKIP() << "network namespaces need root";
-    Namespace net;
-    if (const QString why = net.Create(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    Namespaces net;
+    QString ns;
+    if (const QString why = net.Add("M", &ns); !why.isEmpty()) {
+        ASSERT_FALSE(net.SetUpFailed()) << why.toStdString();
+        GTEST_SKIP() << why.toStdString();
+    }
     ASSERT_TRUE(session.Start());
-    ASSERT_NO_FATAL_FAILURE(StartProgram(net.Exec()));
+    ASSERT_NO_FATAL_FAILURE(StartProgram(net.Exec(ns)));
     ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, *program).size() == 1; }));
     const WindowInfo manager = OpenManager();
     ASSERT_TRUE(manager.id);
@@ -290,7 +237,7 @@ TEST_F(ManagerE2E, ANoteReceivedWhileItIsOpenShowsInTheList) {
         session.WaitUntil([&] { return ListLines(session.Screenshot(), manager.geometry) == 1; }));
 
     ASSERT_TRUE(session.WaitUntil([&] {
-        return net.SendNote(ToCp949(QStringLiteral("받은 쪽지"), true), "kim");
+        return SendNote(ns, ToCp949(QStringLiteral("받은 쪽지"), true), "kim");
     })) << program->Stderr().constData();
     ASSERT_TRUE(session.WaitUntil([&] {
         return ListLines(session.Screenshot(), manager.geometry) == 2;

@@ -4,20 +4,13 @@
 // on its real port, against peers written from the wire format: bursts, peers that hold
 // connections, hostile names and floods of failed connections.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
-#include <sched.h>
-#include <signal.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <future>
@@ -26,6 +19,7 @@
 #include <vector>
 
 #include "DesktopSession.h"
+#include "Namespaces.h"
 #include "ProgramWindows.h"
 #include "common/PeerLoad.h"
 #include "net/AddressBook.h"
@@ -35,104 +29,12 @@
 namespace {
 
 using e2e::DesktopSession;
+using e2e::Namespaces;
 using e2e::Program;
 using e2e::WindowInfo;
 
 const QString kAddressA = "10.213.0.1";
 const QString kAddressB = "10.213.0.2";
-
-// Network namespaces of the test's own, each with its loopback up; removed again on
-// destruction. Named after the test process, so that parallel runs never meet, and the
-// ones a killed run left behind can be told apart.
-class Namespaces {
-public:
-    ~Namespaces() {
-        for (const QString& name : made_) Ip({"netns", "delete", name});
-    }
-
-    // Makes dz<tag><pid>; empty when it stands, otherwise why it cannot be made here.
-    QString Add(const QString& tag, QString* name) {
-        if (ip_.isEmpty()) {
-            ip_ = QStandardPaths::findExecutable("ip");
-            if (ip_.isEmpty()) ip_ = QStandardPaths::findExecutable("ip", {"/usr/sbin", "/sbin"});
-            if (ip_.isEmpty()) return "no ip tool";
-            RemoveAbandoned();
-        }
-        *name = "dz" + tag + QString::number(getpid());
-        if (!Ip({"netns", "add", *name})) return "ip netns add: " + error_;
-        made_ << *name;
-        return Steps({{"-n", *name, "link", "set", "lo", "up"}});
-    }
-    // Runs each ip command; empty when all went well. A failure here is a fault, not a
-    // reason to skip.
-    QString Steps(const QList<QStringList>& steps) {
-        for (const QStringList& step : steps) {
-            if (!Ip(step)) {
-                failed_ = true;
-                return step.join(' ') + ": " + error_;
-            }
-        }
-        return QString();
-    }
-    bool SetUpFailed() const { return failed_; }
-
-    // The command that runs a program inside the namespace.
-    QStringList Exec(const QString& name) const { return {ip_, "netns", "exec", name}; }
-
-    // Moves the calling thread into the namespace: the sockets it makes afterwards are
-    // the namespace's.
-    static bool Enter(const QString& name);
-
-    bool Ip(const QStringList& args);
-    QString Error() const { return error_; }
-
-private:
-    QString Output(const QStringList& args);
-    void RemoveAbandoned();
-
-    QString ip_;
-    QString error_;
-    QStringList made_;
-    bool failed_ = false;
-};
-
-bool Namespaces::Enter(const QString& name) {
-    const int fd =
-        ::open(("/var/run/netns/" + name).toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool entered = setns(fd, CLONE_NEWNET) == 0;
-    ::close(fd);
-    return entered;
-}
-
-bool Namespaces::Ip(const QStringList& args) {
-    QProcess ip;
-    ip.start(ip_, args);
-    const bool ok =
-        ip.waitForFinished(10000) && ip.exitStatus() == QProcess::NormalExit && ip.exitCode() == 0;
-    error_ = QString::fromLocal8Bit(ip.readAllStandardError()).trimmed();
-    if (!ok && ip.state() != QProcess::NotRunning) {
-        ip.kill();
-        ip.waitForFinished(1000);
-    }
-    return ok;
-}
-QString Namespaces::Output(const QStringList& args) {
-    QProcess ip;
-    ip.start(ip_, args);
-    ip.waitForFinished(10000);
-    return QString::fromLocal8Bit(ip.readAllStandardOutput());
-}
-void Namespaces::RemoveAbandoned() {
-    static const QRegularExpression ours("^dz[A-Za-z]([0-9]+)\\b");
-    for (const QString& line : Output({"netns", "list"}).split('\n')) {
-        const QRegularExpressionMatch match = ours.match(line);
-        if (!match.hasMatch()) continue;
-        const pid_t owner = match.captured(1).toInt();
-        if (owner > 0 && kill(owner, 0) != 0 && errno == ESRCH)
-            Ip({"netns", "delete", match.captured(0)});
-    }
-}
 
 // Two namespaces joined by a veth pair, each end carrying its namespace's name and one
 // address.
@@ -294,9 +196,12 @@ TEST_F(NetworkE2E, ANoteTypedOnOneComputerArrivesOnTheOther) {
     ASSERT_TRUE(registering.id) << e2e::DescribeWindows(sessionB.WindowsOf(b));
     ASSERT_TRUE(e2e::WaitForFocus(sessionB, registering.id));
     ASSERT_TRUE(sessionB.KeyPress("Return"));
-    ASSERT_TRUE(sessionB.WaitUntil([&] { return !e2e::TitledWindow(sessionB, b, addTitle).id; }));
+    // The address file is written once the editor has gone: wait for the file itself.
     CAddressBook book;
-    ASSERT_TRUE(book.Load(sessionB.UserFolder() + "/duduzoz.uip"));
+    ASSERT_TRUE(sessionB.WaitUntil([&] {
+        book.RemoveAll();
+        return book.Load(sessionB.UserFolder() + "/duduzoz.uip") && book.Count() > 0;
+    })) << e2e::DescribeWindows(sessionB.WindowsOf(b));
     ASSERT_EQ(book.Count(), 1);
     EXPECT_EQ(book.At(0)->name, user->pw_name);
     EXPECT_EQ(book.At(0)->address, kAddressA.toStdString());

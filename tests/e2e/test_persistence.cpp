@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <algorithm>
 #include <csignal>
 
 #include "ProgramWindows.h"
+#include "app/DesktopAutosave.h"
 #include "note/StateFile.h"
 
 namespace {
@@ -75,6 +78,30 @@ TEST_F(Persistence, SigtermSavesBothFilesAndTheNotesComeBackInTheirPlaces) {
     ASSERT_TRUE(session.SendCommand(32779));
     EXPECT_EQ(second.WaitForExit(10000), 0);
     EXPECT_EQ(Read(StateFile()), state);
+}
+
+TEST_F(Persistence, AStartRewritesNothingButAChangeIsSavedSoonAfter) {
+    ASSERT_TRUE(session.Start());
+    Program& first = Start(1);
+    AddNotes(first, 2);
+    ASSERT_TRUE(session.SendCommand(32779));
+    ASSERT_EQ(first.WaitForExit(10000), 0);
+
+    Program& second = Start(3);
+    // Every save puts a new file in the old one's place.
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(StateFile().toLocal8Bit().constData(), &st) == 0 ? st.st_ino : ino_t{0};
+    };
+    const ino_t read = inode();
+    ASSERT_NE(read, ino_t{0});
+    // Longer than the desktop waits to be saved after a change.
+    QTest::qWait(DesktopAutosave::kDelayMs + 1500);
+    EXPECT_EQ(inode(), read);
+    AddNotes(second, 1);
+    EXPECT_TRUE(session.WaitUntil([&] { return inode() != read; }));
+    ASSERT_TRUE(session.SendCommand(32779));
+    EXPECT_EQ(second.WaitForExit(10000), 0);
 }
 
 TEST_F(Persistence, ARunKilledInTheMiddleOfASaveLeavesThePreviousDesktop) {

@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "app/MainFrame.h"
-#include "common/RecordingSounds.h"
+#include "common/FrameFixture.h"
 #include "manager/ManagerEdit.h"
 #include "manager/ManagerRules.h"
 #include "manager/ManagerToolBar.h"
@@ -33,30 +33,24 @@
 
 namespace managertest {
 
-class ManagerFixture : public ::testing::Test {
+class ManagerFixture : public frametest::FrameFixture<> {
 protected:
     void SetUp() override {
-        SetModalServices(&modal);
-        SetSoundPlayer(&sounds);
-        frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(frame->Create());
+        FrameFixture::SetUp();
+        if (HasFatalFailure()) return;
         frame->KillTimer(TIMER_CLOCK);
         QFile::remove(PositionFile());
         RemoveAllNotes();
     }
     void TearDown() override {
         dialog.reset();
-        frame->DestroyAllNotes(true);
-        frame.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetModalServices(nullptr);
-        SetSoundPlayer(nullptr);
+        FrameFixture::TearDown();
     }
 
     QString PositionFile() const { return frame->userFolder + "ZUVEVEVE.INI"; }
     void RemoveAllNotes() {
         frame->DestroyAllNotes(true);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Settle();
     }
     CNote* NewNote(const QString& text = QString()) {
         CNote* note = frame->CreateNote(nullptr, 0);
@@ -82,9 +76,6 @@ protected:
     void Command(unsigned id) { dialog->OnCommand(id); }
     QString TextOf(const CNote* note) const { return note->Edit()->toPlainText(); }
 
-    ScriptedModalServices modal;
-    RecordingSounds sounds;
-    std::unique_ptr<CMainFrame> frame;
     std::unique_ptr<CNoteManagerDlg> dialog;
 };
 

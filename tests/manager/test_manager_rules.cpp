@@ -34,6 +34,8 @@ TEST(NoteListTitle, FollowsTheTitleRule) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(NoteListTitle(ToCp949(c.text)), c.title);
     }
+    // A lead byte without its trail byte is a character of its own: the line ends after it.
+    EXPECT_EQ(NoteListTitle("abc\xB0\r\ndef"), "abc?");
 }
 
 TEST(ManagerLayout, ListTakes35PercentBelowTheBars) {

@@ -87,6 +87,14 @@ TEST(AddressBook, NumericAddressesAndLimits) {
     book.Add(std::string(150, 'a'), std::string(150, '1'));
     EXPECT_EQ(book.At(0)->name.size(), 99u);
     EXPECT_EQ(book.At(0)->address.size(), 99u);
+    // 0xFF is a character of its own; the field keeps 49 whole ones after it.
+    const std::string ga = K("가");
+    std::string korean = "\xFF";
+    for (int i = 0; i < 60; ++i) korean += ga;
+    book.Add(korean, "1");
+    std::string kept = "\xFF";
+    for (int i = 0; i < 49; ++i) kept += ga;
+    EXPECT_EQ(book.At(1)->name, kept);
     // A line longer than 254 bytes arrives as several lines.
     CAddressBook longLines;
     longLines.Parse(std::string(300, 'z') + "\r\n");

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QFile>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 #include <future>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "NetTestSupport.h"
 #include "common/PeerLoad.h"
@@ -429,6 +431,72 @@ TEST_F(Receiving, AFloodOfFailuresShowsOneMessageAtATimeWithItsCount) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.count == 1; }, 10000));
     EXPECT_EQ(LastText(), "after");
     SetModalServices(&net->modal);
+}
+
+// While it lives, this process can open no more descriptors, as a program that has used
+// up its limit. Kept short: the sanitizers too need descriptors now and then.
+class OutOfDescriptors {
+public:
+    OutOfDescriptors() {
+        getrlimit(RLIMIT_NOFILE, &saved_);
+        // The lowest free number is the next one given; nothing at or above the limit is.
+        const int lowestFree = ::dup(0);
+        ::close(lowestFree);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
+        setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~OutOfDescriptors() { setrlimit(RLIMIT_NOFILE, &saved_); }
+
+private:
+    rlimit saved_{};
+};
+
+// The frame's accept, counted; while failing is set, it runs out of descriptors.
+struct AcceptWithoutDescriptors {
+    static inline bool failing = false;
+    static inline int calls = 0;
+    static inline SOCKET (*accept)(SOCKET, SOCKADDR_IN*, int*) = nullptr;
+
+    static void Install(SocketApi& api) {
+        calls = 0;
+        accept = std::exchange(api.accept, &Accept);
+    }
+    static SOCKET Accept(SOCKET s, SOCKADDR_IN* address, int* length) {
+        ++calls;
+        if (!failing) return accept(s, address, length);
+        const OutOfDescriptors exhausted;
+        return accept(s, address, length);
+    }
+};
+
+TEST_F(Receiving, AnAcceptThatKeepsFailingIsAskedAgainOnlyAfterAPause) {
+    Start();
+    DialogAnswer<CReceivedNoteDlg> answer([](CReceivedNoteDlg* d) { d->EndDialog(2); });
+    AcceptWithoutDescriptors::Install(net->frame->network->api);
+    NoteReceiver& receiver = *net->frame->network->receiver;
+    const int begun = ConnectLoopback(net->port);
+    ASSERT_GE(begun, 0);
+    ASSERT_TRUE(SendAll(begun, "begun "));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.OpenCount() == 1; }, 5000));
+
+    AcceptWithoutDescriptors::failing = true;
+    SendPieces({"late" + kDelim + "lee"}, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Count(57370) >= 1; }, 5000));
+    // Asked again at once, accept would be called thousands of times a second.
+    const int callsBefore = AcceptWithoutDescriptors::calls;
+    QTest::qWait(1000);
+    EXPECT_LE(AcceptWithoutDescriptors::calls - callsBefore, 10);
+    // The reception already open goes on meanwhile.
+    ASSERT_TRUE(SendAll(begun, "done" + kDelim + "kim"));
+    ::close(begun);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.count == 1; }, 5000));
+    EXPECT_EQ(LastText(), "begun done");
+
+    // With descriptors again, the peer that waited is taken in.
+    AcceptWithoutDescriptors::failing = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.count == 2; }, 5000));
+    EXPECT_EQ(LastText(), "late");
 }
 
 TEST(ReceiveSwitch, TheProfileCanKeepTheProgramFromListening) {

@@ -171,6 +171,8 @@ TEST(Wire, NamesFromOutsideLoseControlBytes) {
         // Double-byte characters (here 김) pass as they are; one cut in half goes.
         {"\xB1\xE8 \xB1\xE8", "\xB1\xE8 \xB1\xE8"},
         {"a\xB1\xE8\xB1", "a\xB1\xE8"},
+        // 0xFF is a character of its own: the halves after it are told apart rightly.
+        {"\xFF\xB1\xE8\xB1", "\xFF\xB1\xE8"},
     };
     for (const auto& c : cases) EXPECT_EQ(wire::CleanName(c.from), c.shown) << c.from;
 }

@@ -61,6 +61,11 @@ TEST(FontDialog, AColourOfItsOwnAndALongFaceAreKept) {
     // 20 Hangul syllables are 40 bytes: the face keeps 15 whole ones (30 bytes).
     dialog.FaceBox()->setCurrentText(QString(20, QChar(0xAC00)));
     EXPECT_EQ(FromCp949(dialog.ChosenFont().FaceBytes()), QString(15, QChar(0xAC00)));
+    // The byte 0xFF is one character: after it, still 15 whole ones.
+    const QString afterFF = QChar(0xF8F7) + QString(16, QChar(0xAC00));
+    ASSERT_EQ(ToCp949(afterFF).size(), 33u);
+    dialog.FaceBox()->setCurrentText(afterFF);
+    EXPECT_EQ(FromCp949(dialog.ChosenFont().FaceBytes()), afterFF.left(16));
     EXPECT_EQ(PointsToFontHeight(9, 96), -12);
     EXPECT_EQ(FontHeightToPoints(-12, 96), 9);
 }

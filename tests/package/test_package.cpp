@@ -34,6 +34,7 @@
 
 #include "DesktopSession.h"
 #include "ProgramWindows.h"
+#include "common/RunTool.h"
 #include "res/CommandIds.h"
 
 namespace {
@@ -46,35 +47,6 @@ const QString kAppId = QStringLiteral(DUDUZOZ_APP_ID);
 const QString kVersion = QStringLiteral(DUDUZOZ_VERSION);
 const QString kPackageFolder = QStringLiteral(DUDUZOZ_PACKAGE_TEST_DIR);
 const int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
-
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray output;  // stdout and stderr together
-};
-
-ToolRun RunTool(const QString& program, const QStringList& args,
-                const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, args);
-    ToolRun run;
-    if (!process.waitForStarted(30000)) {
-        run.output = QString("cannot start %1: %2").arg(program, process.errorString()).toUtf8();
-        return run;
-    }
-    process.waitForFinished(200000);
-    run.output = process.readAll();
-    if (process.exitStatus() == QProcess::NormalExit) run.exitCode = process.exitCode();
-    return run;
-}
-
-std::string Describe(const ToolRun& run) {
-    return QString("exit %1:\n%2")
-        .arg(run.exitCode)
-        .arg(QString::fromUtf8(run.output))
-        .toStdString();
-}
 
 QByteArray Gunzip(const QString& path) {
     return RunTool("gzip", {"-dc", path}).output;

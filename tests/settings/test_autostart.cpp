@@ -12,23 +12,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "common/RunTool.h"
 #include "platform/Autostart.h"
 
 namespace {
-
-struct ToolRun {
-    int exitCode = -1;
-    QString output;
-};
-
-ToolRun RunTool(const QString& program, const QStringList& args) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, args);
-    if (!process.waitForFinished(60000)) return {};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAll()).trimmed()};
-}
 
 QByteArray WaitForFile(const QString& path, int ms) {
     QDeadlineTimer deadline(ms);
@@ -75,11 +62,12 @@ TEST(AutostartEntry, StartsTheProgramFromAnyProgramFolder) {
         ASSERT_TRUE(QFile::exists(entry));
 
         const ToolRun validate = RunTool("desktop-file-validate", {entry});
-        EXPECT_EQ(validate.exitCode, 0) << validate.output.toStdString();
-        EXPECT_EQ(validate.output, QString()) << "hints or warnings";
+        EXPECT_EQ(validate.exitCode, 0) << Describe(validate);
+        EXPECT_TRUE(validate.output.trimmed().isEmpty())
+            << "hints or warnings: " << Describe(validate);
 
         const ToolRun launch = RunTool("gio", {"launch", entry});
-        ASSERT_EQ(launch.exitCode, 0) << launch.output.toStdString();
+        ASSERT_EQ(launch.exitCode, 0) << Describe(launch);
         EXPECT_EQ(QString::fromUtf8(WaitForFile(marker, 30000)), program + "\n");
     }
 }
@@ -91,8 +79,8 @@ TEST(AutostartEntry, APercentSignInThePathIsWrittenAsTheRulesSay) {
     ASSERT_TRUE(root.isValid());
     ASSERT_TRUE(WriteAutostartEntry(root.path(), "x", "/opt/100% 쪽지/duduzoz"));
     const ToolRun validate = RunTool("desktop-file-validate", {root.filePath("x.desktop")});
-    EXPECT_EQ(validate.exitCode, 0) << validate.output.toStdString();
-    EXPECT_EQ(validate.output, QString());
+    EXPECT_EQ(validate.exitCode, 0) << Describe(validate);
+    EXPECT_TRUE(validate.output.trimmed().isEmpty()) << Describe(validate);
 }
 
 TEST(AutostartEntry, ANameCannotReachAnotherFolder) {

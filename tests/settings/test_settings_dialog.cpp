@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "app/MainFrame.h"
-#include "common/RecordingSounds.h"
+#include "common/FrameFixture.h"
 #include "common/WhenShown.h"
 #include "note/NoteColors.h"
 #include "platform/Cp949.h"
@@ -44,13 +44,11 @@ constexpr int kStartup = 1117;
 
 const std::string kHong = "\xC8\xAB\xB1\xE6\xB5\xBF";  // 홍길동 in CP949
 
-class SettingsDialog : public ::testing::Test {
+class SettingsDialog : public frametest::FrameFixture<> {
 protected:
     void SetUp() override {
-        SetSoundPlayer(&sounds);
-        SetModalServices(&modal);
-        frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(frame->Create());
+        FrameFixture::SetUp();
+        if (HasFatalFailure()) return;
         frame->KillTimer(TIMER_CLOCK);
         QFile::remove(frame->settingsFilePath);
         // A program folder of the test's own: three wave files, one in capitals, and a
@@ -60,13 +58,6 @@ protected:
             QFile(programFolder.filePath(name)).open(QIODevice::WriteOnly);
         frame->programFolder = programFolder.path();
         sounds.played.clear();
-    }
-    void TearDown() override {
-        frame->DestroyAllNotes(true);
-        frame.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetModalServices(nullptr);
-        SetSoundPlayer(nullptr);
     }
 
     // The dialog over s, shown (and so initialised) without a modal run.
@@ -93,9 +84,6 @@ protected:
     }
     static bool Enabled(CSettingsDlg& dialog, int id) { return dialog.GetDlgItem(id)->isEnabled(); }
 
-    RecordingSounds sounds;
-    ScriptedModalServices modal;
-    std::unique_ptr<CMainFrame> frame;
     QTemporaryDir programFolder;
 };
 
