@@ -202,7 +202,16 @@ bool CMainFrame::ReadStateFile(const QString& path) {
         return true;
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Missing is a first start; a file that is there but cannot be read (no permission,
+        // a read error) still holds the user's notes and must not be saved over.
+        if (!desktop || !info.exists() || !info.isFile()) return false;
+        const QString moved = MoveAsideUnreadable(path, std::time(nullptr));
+        MessageBoxText(QStringLiteral("\"%1\" 파일을 읽을 수 없습니다.").arg(path) +
+                           (moved.isEmpty() ? QString() : u' ' + DamagedCopyNotice(moved)),
+                       MB_OK | MB_ICONSTOP);
+        return true;
+    }
     const QByteArray bytes = file.readAll();
     file.close();
     const StateFileContents contents =

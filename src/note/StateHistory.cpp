@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "note/StateHistory.h"
 
+#include <stdio.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -36,7 +37,12 @@ QString RingPath(const QString& statePath, int n) {
 
 }  // namespace
 
-QString KeepDamagedCopy(const QString& statePath, std::string_view bytes, std::time_t now) {
+namespace {
+
+// Puts a kept copy at the next free "<statePath>.damaged-YYYYMMDD-HHMMSS[-n]" through
+// keep(copyPath) and lets only the newest kDamagedCopiesKept stay.
+template <typename Keep>
+QString KeepUnderDamagedName(const QString& statePath, std::time_t now, Keep keep) {
     const QFileInfo state(statePath);
     const QString prefix = state.fileName() + QStringLiteral(".damaged-");
     QDir folder = state.absoluteDir();
@@ -63,7 +69,7 @@ QString KeepDamagedCopy(const QString& statePath, std::string_view bytes, std::t
     const QString name = prefix + stamp + (number > 1 ? u'-' + QString::number(number) : QString());
     const QString copy = folder.filePath(name);
     if (QFileInfo::exists(copy) || QFileInfo(copy).isSymLink()) return QString();  // never replaced
-    if (!SafeSave(copy, bytes)) return QString();
+    if (!keep(copy)) return QString();
 
     kept.push_back({stamp, number, name});
     std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
@@ -71,6 +77,21 @@ QString KeepDamagedCopy(const QString& statePath, std::string_view bytes, std::t
     });
     for (std::size_t i = 0; i + kDamagedCopiesKept < kept.size(); ++i) folder.remove(kept[i].name);
     return copy;
+}
+
+}  // namespace
+
+QString KeepDamagedCopy(const QString& statePath, std::string_view bytes, std::time_t now) {
+    return KeepUnderDamagedName(statePath, now,
+                                [&](const QString& copy) { return SafeSave(copy, bytes); });
+}
+
+QString MoveAsideUnreadable(const QString& statePath, std::time_t now) {
+    // Renaming needs no read permission, so even a file nobody may read is kept whole.
+    return KeepUnderDamagedName(statePath, now, [&](const QString& copy) {
+        return ::rename(QFile::encodeName(statePath).constData(),
+                        QFile::encodeName(copy).constData()) == 0;
+    });
 }
 
 QString DamagedCopyNotice(const QString& copyPath) {

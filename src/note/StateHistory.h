@@ -19,6 +19,11 @@ inline constexpr std::time_t kRingInterval = 3600;
 // when it could not be written.
 QString KeepDamagedCopy(const QString& statePath, std::string_view bytes, std::time_t now);
 
+// Moves a state file that exists but cannot be opened out of the way, under the same
+// name a damaged copy would get, so that the next save cannot replace it. Returns the new
+// path, or an empty string when it could not be moved.
+QString MoveAsideUnreadable(const QString& statePath, std::time_t now);
+
 // The sentence that names the kept copy, appended to the message about the damage.
 QString DamagedCopyNotice(const QString& copyPath);
 

@@ -17,6 +17,7 @@
 
 #include "NoteTestSupport.h"
 #include "app/DesktopAutosave.h"
+#include "common/ActingAsNobody.h"
 #include "note/StateFile.h"
 #include "note/StateHistory.h"
 #include "platform/Profile.h"
@@ -119,6 +120,34 @@ TEST_F(UserFolderFrame, ADamagedStateFileIsKeptBesideItAndTheMessageNamesTheCopy
     frame->SaveDesktopState();
     EXPECT_EQ(ParseStateFile(Read(State()).toStdString()).notes.size(), 1u);
     EXPECT_EQ(Read(copy), QByteArray::fromStdString(file));
+}
+
+TEST_F(UserFolderFrame, AStateFileThatCannotBeReadIsMovedAsideNotSavedOver) {
+    Start();
+    const std::string stored = Header(1) + Record({10, 10, 250, 220}, "keep me");
+    Write(State(), stored);
+    // The folder lets anybody in and the file lets nobody read it.
+    ASSERT_EQ(chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(State()).constData(), 0), 0);
+    modal.Clear();
+    {
+        ActingAsNobody nobody;
+        EXPECT_TRUE(frame->ReadStateFile(State()));
+    }
+    const QStringList copies = QDir(folder).entryList({"duduzoz.dsk.damaged-*"}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    const QString copy = folder + "/" + copies[0];
+    EXPECT_FALSE(QFileInfo::exists(State()));
+    ASSERT_EQ(chmod(QFile::encodeName(copy).constData(), 0600), 0);
+    EXPECT_EQ(Read(copy), QByteArray::fromStdString(stored));
+    ASSERT_EQ(modal.messages().size(), 1);
+    EXPECT_TRUE(modal.messages()[0].text.contains(copy));
+
+    // The next save makes a new file; the kept one stays as it was.
+    frame->SaveDesktopState();
+    EXPECT_TRUE(QFileInfo::exists(State()));
+    EXPECT_EQ(Read(copy), QByteArray::fromStdString(stored));
 }
 
 TEST_F(UserFolderFrame, EveryIncompleteReadIsKeptButOnlyTheMessagesOfThePartSpeak) {

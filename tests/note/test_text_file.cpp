@@ -12,6 +12,7 @@
 #include <string>
 
 #include "NoteTestSupport.h"
+#include "common/ActingAsNobody.h"
 #include "note/TextFile.h"
 #include "platform/Cp949.h"
 #include "res/CommandIds.h"
@@ -24,24 +25,6 @@ using notetest::NoteTest;
 std::string Cp(const char* utf8) {
     return ToCp949(QString::fromUtf8(utf8), true);
 }
-
-// Root reads and writes whatever the permission bits say; the checks of permissions
-// act as nobody while this lives.
-class ActingAsNobody {
-public:
-    ActingAsNobody() {
-        if (geteuid() == 0) switched_ = setegid(65534) == 0 && seteuid(65534) == 0;
-    }
-    ~ActingAsNobody() {
-        if (switched_) {
-            EXPECT_EQ(seteuid(0), 0);
-            EXPECT_EQ(setegid(0), 0);
-        }
-    }
-
-private:
-    bool switched_ = false;
-};
 
 class TextFile : public NoteTest {
 protected:
