@@ -8,6 +8,7 @@
 #include "app/Placement.h"
 #include "manager/NoteManagerState.h"
 #include "platform/Cp949.h"
+#include "platform/ModalLoop.h"
 #include "platform/Sound.h"
 #include "platform/Window.h"
 #include "res/CommandIds.h"
@@ -71,8 +72,13 @@ CNote* CMainFrame::CreateNote(const RECT* place, int colour) {
     NoteChanged();
     if (noteManager) noteManager->NotesChanged();
     if (settings.soundsOn != 0) PlayStoredSound(settings.newNoteSound);
-    // Shown activated, so that what the user types next goes into the new note.
-    SetForegroundWindow(note);
+    // Shown activated, so that what the user types next goes into the new note; not while
+    // a dialog is open (the manager's "새 쪽지", a note received under a dialog), whose
+    // keys stay its own.
+    if (!TopModalWindow() && !IsInputBlocked(note))
+        SetForegroundWindow(note);
+    else
+        note->show();
     nextColor = (nextColor + 1) % 4;
     return note;
 }

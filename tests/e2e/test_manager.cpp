@@ -248,6 +248,31 @@ TEST_F(ManagerE2E, ANoteReceivedWhileItIsOpenShowsInTheList) {
     EXPECT_EQ(program->WaitForExit(10000), 0) << program->Stderr().constData();
 }
 
+TEST_F(ManagerE2E, ANewNoteMadeInItLeavesTheKeysToItsEditor) {
+    ASSERT_TRUE(session.Start());
+    ASSERT_NO_FATAL_FAILURE(WriteDesktop());
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, *program).size() == 2; }));
+    const WindowInfo manager = OpenManager();
+    ASSERT_TRUE(manager.id);
+    // The first button of the tool bar, below the menu bar: "새 쪽지".
+    const QRect g = manager.geometry;
+    ASSERT_TRUE(session.Click(g.left() + 14, g.top() + 35));
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, *program).size() == 3; }));
+    QTest::qWait(500);
+    EXPECT_EQ(ActiveWindow(session), manager.id);
+    ASSERT_TRUE(session.TypeText("typed"));
+    QTest::qWait(300);
+
+    ASSERT_TRUE(session.SendCommand(32779));
+    ASSERT_EQ(program->WaitForExit(10000), 0) << program->Stderr().constData();
+    QFile state(session.UserFolder() + "/duduzoz.dsk");
+    ASSERT_TRUE(state.open(QIODevice::ReadOnly));
+    const StateFileContents desktop = ParseStateFile(state.readAll().toStdString());
+    ASSERT_EQ(desktop.notes.size(), 3u);
+    EXPECT_EQ(desktop.notes[2].text, "typed");
+}
+
 TEST_F(ManagerE2E, EndingWhileItIsOpenSavesEverything) {
     ASSERT_TRUE(session.Start());
     ASSERT_NO_FATAL_FAILURE(WriteDesktop());
