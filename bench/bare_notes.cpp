@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick for start-up: a bare Qt program that shows `count` frameless 240 x 210
 // tool windows, each holding a plain-text edit with the same text as the stored notes.
 //     bare_notes [count]

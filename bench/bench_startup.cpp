@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up with 200 stored notes under Xvfb, against a bare Qt program of ours.
 //
 // For each program: the time from its start until all 200 windows of 240 x 210 are

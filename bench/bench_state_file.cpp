@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing and reading a desktop state file of 1,000 notes of 1 KB each.
 //
 // The file alone (bytes, crash-safe save without and with the flush to disk, reading),

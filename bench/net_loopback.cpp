@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loopback timings of the note receiver: connect to note created for a 1 KB and a
 // 65,000-byte note, 200 notes sent back to back, notes per second from 300 senders that
 // connect at once, the delay of a good note while 100 peers hold connections, and the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Debian 12 packages the project needs; sourced by scripts/run and scripts/test.
 # shellcheck shell=bash disable=SC2034
 

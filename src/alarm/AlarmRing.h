@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Which half of the ring tick comes next: the alarm sound plays on the ticks where it is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The alarm of a note and the main frame's alarm lists: setting, cancelling, ringing,
 // answering and the alarm list.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Bundles ("쪽지 꾸러미"): sets of notes in files of the desktop state format, saved and

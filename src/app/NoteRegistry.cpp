@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The note registry of the main frame: creation and placement of new notes and the
 // commands that act on all notes at once.
 #include <QGuiApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The note menu and the commands a note carries out.
 #include "note/NoteMenu.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Command identifiers shared by menus, tool bars, keys, the command socket and code.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Alarms of notes: setting, the check of timer 2, notices, the ring queue, answers.
 
 #include <QComboBox>

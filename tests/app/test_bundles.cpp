@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bundles and discarding all notes, with the questions and choosers answered by script.
 
 #include <gtest/gtest.h>

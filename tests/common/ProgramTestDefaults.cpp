@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Linked into every test program that makes main frames: their listeners take a free
 // loopback port instead of the program's real port 2999 on every address.
 #include <netinet/in.h>

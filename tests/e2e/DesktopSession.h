@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A desktop of its own for one end-to-end test: an Xvfb server, the openbox window

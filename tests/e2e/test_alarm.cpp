@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program rings a stored alarm whose time has passed: the notice, the blinking
 // alarm picture and the answer dialog on a click; F1 opens the alarm list.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program twice, on two desktops and two networks of their own joined by a
 // virtual cable: a note typed on one goes through the send dialog to the other, which
 // shows it, names the sender and registers him on request. And the real program alone

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Notes handled the way a person handles them, on a desktop with a window manager:
 // folding, moving, resizing, discarding, the note menu and the colour menu.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program keeps its notes across runs: the session's end saves them, and a run
 // killed in the middle of a save leaves the previous desktop to the next start.
 

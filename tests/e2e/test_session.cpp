@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The harness itself, against a plain X client made here, so that a failing end-to-end
 // test of the program can be told apart from a broken desktop.
 

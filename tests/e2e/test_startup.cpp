@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program on a desktop of its own: start-up, a second start, commands from
 // outside, the look of a note on the screen.
 

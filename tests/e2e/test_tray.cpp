@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray icon of the real program: docked in a real notification area (trayer) or,
 // without one, in its stand-in window; its menu; a click while the about box is open.
 

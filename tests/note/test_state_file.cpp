@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop state file "duduzoz.dsk": the record's bytes, the failure table, files
 // written by the Windows program, and notes going out to a file and coming back.
 

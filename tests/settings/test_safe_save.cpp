@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The crash-safe save every file of the program goes through, and the session's end.
 
 #include <fcntl.h>

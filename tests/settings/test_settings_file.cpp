@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file "duduzoz.env": its bytes, what the reader refuses, files written by
 // the Windows program, and the main frame reading and writing it.
 

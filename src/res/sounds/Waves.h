@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Synthesises the program's three wave files: 16-bit mono PCM, 22050 Hz. Header-only
