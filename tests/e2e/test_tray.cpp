@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 
@@ -179,9 +180,20 @@ TEST(TrayComesAndGoes, TheIconMovesWithoutTheProgramAskingTheServer) {
     ASSERT_TRUE(session.Click(standIn.center().x(), standIn.center().y()));
     ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, program).empty(); }));
     ASSERT_TRUE(session.MoveMouse(300, 300));
-    // Requests over several ticks, once what the last change set off has settled.
+    // Requests over several ticks, once what the last change set off has settled: no
+    // request for longer than a tick, or 10 s gone.
     const auto idleRequests = [&] {
-        QTest::qWait(1500);
+        QElapsedTimer quiet, waited;
+        quiet.start();
+        waited.start();
+        for (uint64_t seen = counter.Requests();
+             quiet.elapsed() < 1500 && waited.elapsed() < 10000;) {
+            QTest::qWait(100);
+            if (const uint64_t now = counter.Requests(); now != seen) {
+                seen = now;
+                quiet.restart();
+            }
+        }
         const uint64_t before = counter.Requests();
         QTest::qWait(3500);
         return counter.Requests() - before;
