@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -37,6 +38,15 @@ int Connect(const QByteArray& path) {
         return fd;
     if (fd >= 0) close(fd);
     return -1;
+}
+
+// A lock file whose process has ended, as a test that crashed leaves it.
+bool LeftByTheDead(const QString& lock) {
+    QFile file(lock);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    bool ok = false;
+    const qint64 pid = file.readAll().trimmed().toLongLong(&ok);
+    return ok && pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 // Splits what a client sends into its requests: the set-up first, then requests whose
@@ -167,6 +177,10 @@ testing::AssertionResult XRequestCounter::Start(const QString& serverDisplay) {
     for (int number = 400; number < 1000 && lockPath_.isEmpty(); ++number) {
         const QString lock = QString("/tmp/.X%1-lock").arg(number);
         const QString path = QString("/tmp/.X11-unix/X%1").arg(number);
+        if (LeftByTheDead(lock)) {
+            QFile::remove(lock);
+            QFile::remove(path);
+        }
         const int fd = open(QFile::encodeName(lock).constData(),
                             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
         if (fd < 0) continue;
