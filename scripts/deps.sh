@@ -5,7 +5,7 @@
 DUDUZOZ_BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev
-    libxcb1-dev libgl-dev libavahi-client-dev
+    libxcb1-dev libxcb-xfixes0-dev libgl-dev libavahi-client-dev
     fonts-nanum qt6-translations-l10n
 )
 

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "platform/Dispatch.h"
+#include "platform/TraySelection.h"
 #include "platform/Window.h"
 
 namespace {
@@ -113,12 +114,36 @@ bool NotifyIcon::Add(CCmdTarget* notifyTarget, UINT callbackMessage, const QStri
     added_ = true;
     // Qt makes the same choice once, when it makes its first tray icon.
     statusNotifier_ = StatusNotifierHostPresent();
-    if (statusNotifier_) WatchStatusNotifierWatcher();
+    if (statusNotifier_) {
+        WatchStatusNotifierWatcher();
+    } else {
+        WatchTraySelection();
+        if (traySelection_->Watching()) {
+            // Known already: no need to ask the server again.
+            FollowTray(traySelection_->TrayPresent());
+            return true;
+        }
+    }
     if (QSystemTrayIcon::isSystemTrayAvailable())
         ShowInTray();
     else
         ShowStandIn();
     return true;
+}
+
+void NotifyIcon::WatchTraySelection() {
+    if (traySelection_) return;
+    traySelection_ = std::make_unique<TraySelection>();
+    connect(traySelection_.get(), &TraySelection::Changed, this, [this](bool present) {
+        if (added_ && !statusNotifier_) FollowTray(present);
+    });
+}
+
+void NotifyIcon::FollowTray(bool trayAvailable) {
+    if (trayAvailable && (UsesStandIn() || !tray_ || !tray_->isVisible()))
+        ShowInTray();
+    else if (!trayAvailable && !UsesStandIn())
+        ShowStandIn();
 }
 
 void NotifyIcon::WatchStatusNotifierWatcher() {
@@ -153,7 +178,8 @@ void NotifyIcon::CheckHost() {
     if (!added_) return;
     // The only handle on the program must not stay minimised.
     if (UsesStandIn() && standIn_->isMinimized()) standIn_->showNormal();
-    if (statusNotifier_) return;
+    // Where the server tells of the tray, asking it every second would only wake it.
+    if (statusNotifier_ || (traySelection_ && traySelection_->Watching())) return;
     const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     if (trayAvailable && UsesStandIn())
         ShowInTray();
@@ -204,7 +230,7 @@ void NotifyIcon::ShowInTray() {
 
 void NotifyIcon::ShowStandIn() {
     // An XEmbed icon docks again by itself when a tray comes back; hidden, it waits
-    // for the check that finds the tray.
+    // until the tray is found again.
     if (tray_) tray_->hide();
     if (!standIn_) {
         auto window = std::make_unique<CornerWindow>([this](UINT m) { Notify(m); });

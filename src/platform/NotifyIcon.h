@@ -14,6 +14,7 @@ class QDBusServiceWatcher;
 class QMenu;
 class QSystemTrayIcon;
 class QWidget;
+class TraySelection;
 
 // The notification-area icon. Shown through QSystemTrayIcon (StatusNotifierItem or
 // XEmbed) while the desktop has a notification area; while it has none, a small
@@ -40,9 +41,10 @@ public:
     bool Remove();
     bool IsAdded() const { return added_; }
 
-    // A tray host may come or go without any signal: called every second, this moves
-    // the icon between the tray and the stand-in window. A StatusNotifierItem host is
-    // watched on the session bus instead.
+    // Called every second: keeps the stand-in from staying minimised and, only where
+    // nothing tells of a tray coming or going, moves the icon between the tray and the
+    // stand-in window. The X notification area's selection is watched (XFixes), a
+    // StatusNotifierItem host on the session bus.
     void CheckHost();
 
     // The menu a StatusNotifierItem host shows (not owned; null: none). Ignored elsewhere.
@@ -60,6 +62,8 @@ private:
     void ShowInTray();
     void ShowStandIn();
     void WatchStatusNotifierWatcher();
+    void WatchTraySelection();
+    void FollowTray(bool trayAvailable);
 
     bool added_ = false;
     CCmdTarget* target_ = nullptr;
@@ -72,6 +76,7 @@ private:
     bool statusNotifier_ = false;
     QPointer<QMenu> menu_;
     std::unique_ptr<QDBusServiceWatcher> watcher_;
+    std::unique_ptr<TraySelection> traySelection_;
 };
 
 // True when the session bus has a StatusNotifierItem host, judged as Qt judges it when it

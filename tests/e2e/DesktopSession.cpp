@@ -241,14 +241,7 @@ testing::AssertionResult DesktopSession::Start(const SessionOptions& options) {
     }
     if (auto result = WaitForWindowManager(30000); !result) return result;
     if (options.trayHost) {
-        if (auto result =
-                StartHelper("trayer", {"--edge", "bottom", "--align", "right", "--widthtype",
-                                       "request", "--heighttype", "pixel", "--height", "32",
-                                       "--SetDockType", "true", "--transparent", "false"});
-            !result) {
-            return result;
-        }
-        if (auto result = WaitForTrayHost(30000); !result) return result;
+        if (auto result = StartTrayHost(); !result) return result;
     }
 
     // What is on the screen now belongs to the session, not to the test.
@@ -528,10 +521,29 @@ testing::AssertionResult DesktopSession::WaitForWindowManager(int ms) {
            << "openbox manages no window: " << ReadFile(Root() + "/openbox.log").toStdString();
 }
 
+testing::AssertionResult DesktopSession::StartTrayHost() {
+    if (trayer_) return testing::AssertionFailure() << "trayer runs already";
+    if (auto result = StartHelper("trayer", {"--edge", "bottom", "--align", "right", "--widthtype",
+                                             "request", "--heighttype", "pixel", "--height", "32",
+                                             "--SetDockType", "true", "--transparent", "false"});
+        !result) {
+        return result;
+    }
+    trayer_ = helpers_.back().get();
+    return WaitForTrayHost(30000);
+}
+
+void DesktopSession::StopTrayHost() {
+    if (!trayer_) return;
+    EndProcess(*trayer_, 3000);
+    std::erase_if(helpers_, [&](const auto& helper) { return helper.get() == trayer_; });
+    trayer_ = nullptr;
+}
+
 testing::AssertionResult DesktopSession::WaitForTrayHost(int ms) {
     // The session's display has the one screen 0.
     const uint32_t selection = Atom("_NET_SYSTEM_TRAY_S0");
-    const qint64 trayerPid = helpers_.back()->processId();
+    const qint64 trayerPid = trayer_->processId();
     // The tray owns its selection and its window is managed, so the screen's available
     // area is settled before the program looks at it.
     const bool ready = WaitUntil(
@@ -569,6 +581,7 @@ void DesktopSession::StopHelpers() {
     // trayer and openbox before the server they are clients of.
     for (auto it = helpers_.rbegin(); it != helpers_.rend(); ++it) EndProcess(**it, 3000);
     helpers_.clear();
+    trayer_ = nullptr;
 }
 
 Program& DesktopSession::StartProgram(const QStringList& args, const QProcessEnvironment& overrides,

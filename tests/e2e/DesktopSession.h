@@ -116,6 +116,12 @@ public:
     // Also removes folders that crashed test processes left in /tmp.
     testing::AssertionResult Start(const SessionOptions& options = {});
 
+    // Starts trayer now, as a panel that comes up after the program would, and waits
+    // until it owns the notification area. Start({.trayHost = true}) does this itself.
+    testing::AssertionResult StartTrayHost();
+    // Ends trayer, as a panel that quits; nothing when it does not run.
+    void StopTrayHost();
+
     // The display name, e.g. ":3".
     QString Display() const { return display_; }
     QString Root() const;        // the temporary folder that holds everything below
@@ -231,6 +237,7 @@ private:
     uint32_t rootWindow_ = 0;
     SessionOptions options_;
     std::vector<std::unique_ptr<QProcess>> helpers_;  // Xvfb first, then openbox, trayer
+    QProcess* trayer_ = nullptr;                      // one of helpers_ while it runs
     std::vector<std::unique_ptr<Program>> programs_;
     std::vector<uint32_t> sessionWindows_;  // top-level windows of openbox and trayer
     int programCount_ = 0;

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The tray icon of the real program: docked in a real notification area (trayer) or,
-// without one, in its stand-in window; its menu; a click while the about box is open.
+// without one, in its stand-in window; its menu; a click while the about box is open; a
+// notification area that comes and goes while the program runs.
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 
 #include "ProgramWindows.h"
+#include "XRequestCounter.h"
 
 namespace {
 
@@ -148,6 +151,76 @@ TEST_P(Tray, WhileTheAboutBoxIsOpenAClickOnlyBringsItForward) {
     ASSERT_NO_FATAL_FAILURE(RightClickIcon());
     EXPECT_TRUE(session.WaitUntil([&] { return PopupMenus(session, *program).size() == 1; }));
     ASSERT_TRUE(session.KeyPress("Escape"));
+}
+
+// The program's stand-in window for the icon, empty when it shows none.
+QRect StandIn(const DesktopSession& s, const Program& program) {
+    for (const WindowInfo& w : s.WindowsOf(program))
+        if (w.geometry.size() == QSize(26, 26)) return w.geometry;
+    return {};
+}
+
+// A panel that starts after the program takes the icon from the stand-in, and gives it
+// back when it quits. All the while the idle program sends the X server nothing: the
+// server tells it of the notification area, the one-second tick does not ask.
+TEST(TrayComesAndGoes, TheIconMovesWithoutTheProgramAskingTheServer) {
+    DesktopSession session;
+    ASSERT_TRUE(session.Start());
+    XRequestCounter counter;
+    ASSERT_TRUE(counter.Start(session.Display()));
+    QProcessEnvironment env;
+    env.insert("DISPLAY", counter.Display());
+    Program& program = session.StartProgram({}, env);
+    ASSERT_TRUE(session.WaitForCommandSocket(20000)) << program.Stderr().constData();
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, program).size() == 1; }));
+    ASSERT_TRUE(session.WaitUntil([&] { return !StandIn(session, program).isEmpty(); }));
+
+    // A note's blinking caret would draw: the notes are hidden, the pointer is away.
+    const QRect standIn = StandIn(session, program);
+    ASSERT_TRUE(session.Click(standIn.center().x(), standIn.center().y()));
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, program).empty(); }));
+    ASSERT_TRUE(session.MoveMouse(300, 300));
+    // Requests over several ticks, once what the last change set off has settled: no
+    // request for longer than a tick, or 10 s gone.
+    const auto idleRequests = [&] {
+        QElapsedTimer quiet, waited;
+        quiet.start();
+        waited.start();
+        for (uint64_t seen = counter.Requests();
+             quiet.elapsed() < 1500 && waited.elapsed() < 10000;) {
+            QTest::qWait(100);
+            if (const uint64_t now = counter.Requests(); now != seen) {
+                seen = now;
+                quiet.restart();
+            }
+        }
+        const uint64_t before = counter.Requests();
+        QTest::qWait(3500);
+        return counter.Requests() - before;
+    };
+    EXPECT_EQ(idleRequests(), 0u) << "the idle program talks to the X server";
+
+    ASSERT_TRUE(session.StartTrayHost());
+    ASSERT_TRUE(session.WaitUntil([&] { return !DockedIcon(session).isEmpty(); }))
+        << "the icon never docked";
+    EXPECT_TRUE(session.WaitUntil([&] { return StandIn(session, program).isEmpty(); }));
+    EXPECT_EQ(idleRequests(), 0u) << "the idle program talks to the X server";
+
+    // Docked, the icon takes clicks: the left one shows the notes again, and the counter
+    // sees the requests that takes.
+    const QRect docked = DockedIcon(session);
+    const uint64_t beforeShowing = counter.Requests();
+    ASSERT_TRUE(session.Click(docked.center().x(), docked.center().y()));
+    EXPECT_TRUE(session.WaitUntil([&] { return NoteWindows(session, program).size() == 1; }));
+    EXPECT_GT(counter.Requests(), beforeShowing);
+
+    session.StopTrayHost();
+    ASSERT_TRUE(session.WaitUntil([&] { return !StandIn(session, program).isEmpty(); }))
+        << "the icon stayed with the panel that quit";
+    EXPECT_EQ(StandIn(session, program), QRect(998, 742, 26, 26));
+
+    ASSERT_TRUE(session.SendCommand(32779));  // 끝
+    EXPECT_EQ(program.WaitForExit(10000), 0) << program.Stderr().constData();
 }
 
 INSTANTIATE_TEST_SUITE_P(Host, Tray, ::testing::Values(true, false),
