@@ -3,6 +3,7 @@
 
 #include <QRect>
 #include <algorithm>
+#include <utility>
 
 #include "platform/ZoomOverlay.h"
 
@@ -47,12 +48,20 @@ std::vector<std::vector<int>> AnimationFrames(int steps, int trail) {
 void AnimateRect(const RECT& from, const RECT& to, int steps, int trail) {
     if (animationDelay < 0) return;
     const std::vector<RECT> rects = AnimationRects(from, to, steps);
+    std::vector<std::vector<QRect>> frames;
+    std::vector<QRect> drawn;
     for (const std::vector<int>& frame : AnimationFrames(steps, trail)) {
         std::vector<QRect> outlines;
         // The outline path runs through (left, top) and (right, bottom) themselves.
         for (int i : frame)
             outlines.push_back(QRect(QPoint(rects[i].left, rects[i].top),
                                      QPoint(rects[i].right, rects[i].bottom)));
+        drawn.insert(drawn.end(), outlines.begin(), outlines.end());
+        frames.push_back(std::move(outlines));
+    }
+    // The overlay covers only what the frames pass through, not the screen.
+    ZoomOverlay::Begin(ZoomOverlay::OutlineBounds(drawn));
+    for (const std::vector<QRect>& outlines : frames) {
         ZoomOverlay::ShowOutlines(outlines);
         ZoomOverlay::PreciseSleepMs(kFrameMs);
     }

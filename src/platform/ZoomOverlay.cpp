@@ -47,14 +47,15 @@ void SyncWithServer() {
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
-// A screen-sized window shaped to the pixels the animation has touched. Pixels of
-// the current outlines show the inverse of the screen as it was when the animation
-// began; touched pixels no longer in an outline show the screen as it was. Without
-// a compositor a window cannot be translucent, and shrinking the shape would leave
-// the inverted pixels on windows that cannot repaint while the animation runs.
+// A window over the animation's area, shaped to the pixels the animation has touched.
+// Pixels of the current outlines show the inverse of the screen as it was when the
+// animation began; touched pixels no longer in an outline show the screen as it was.
+// Without a compositor a window cannot be translucent, and shrinking the shape would
+// leave the inverted pixels on windows that cannot repaint while the animation runs.
 class OverlayWindow : public QWindow {
 public:
-    OverlayWindow() : store_(this) {
+    // area: screen coordinates, within the given screen.
+    OverlayWindow(QScreen* screen, const QRect& area) : store_(this) {
         setObjectName(QStringLiteral("ZoomOverlay"));
         setSurfaceType(QSurface::RasterSurface);
         Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
@@ -63,14 +64,14 @@ public:
         // window manager: the first frame is on the screen when it is asked for.
         if (OnX11()) flags |= Qt::X11BypassWindowManagerHint;
         setFlags(flags);
+        setScreen(screen);
+        setGeometry(area);
+        Grab(screen, area);
     }
 
     void ShowFrame(const QRegion& outlines) {
-        if (!isVisible()) {
-            if (outlines.isEmpty()) return;
-            Begin();
-        }
         const QRegion region = outlines.translated(-geometry().topLeft()) & QRegion(Area());
+        if (!isVisible() && region.isEmpty()) return;
         const QRegion changed = region.xored(inverted_);
         inverted_ = region;
         if (changed.isEmpty() && isVisible()) return;
@@ -81,17 +82,14 @@ public:
     }
 
     void End() {
-        if (isVisible()) {
-            // Windows beneath repaint only once the event loop runs again; until then
-            // the pixels left behind are those of the screen as it was.
-            const QRegion shown = inverted_;
-            inverted_ = QRegion();
-            Render(shown);
-            hide();
-            SyncWithServer();
-        }
-        touched_ = inverted_ = QRegion();
-        screen_ = inverse_ = QImage();
+        if (!isVisible()) return;
+        // Windows beneath repaint only once the event loop runs again; until then
+        // the pixels left behind are those of the screen as it was.
+        const QRegion shown = inverted_;
+        inverted_ = QRegion();
+        Render(shown);
+        hide();
+        SyncWithServer();
     }
 
 protected:
@@ -102,30 +100,27 @@ protected:
 private:
     QRect Area() const { return QRect(QPoint(0, 0), geometry().size()); }
 
-    // Takes the picture of the screen while nothing of the animation is on it.
-    void Begin() {
-        QScreen* screen = QGuiApplication::primaryScreen();
-        const QRect geometry = screen->geometry();
-        setScreen(screen);
-        setGeometry(geometry);
+    // Takes the picture of the area while nothing of the animation is on the screen.
+    void Grab(QScreen* screen, const QRect& area) {
         const qreal ratio = screen->devicePixelRatio();
-        screen_ = QImage(geometry.size() * ratio, QImage::Format_RGB32);
+        screen_ = QImage(area.size() * ratio, QImage::Format_RGB32);
         screen_.setDevicePixelRatio(ratio);
         // Where the screen cannot be read, the outlines are drawn as on a white screen.
         screen_.fill(Qt::white);
-        const QPixmap grab = screen->grabWindow(0);
+        const QPoint origin = area.topLeft() - screen->geometry().topLeft();
+        const QPixmap grab =
+            screen->grabWindow(0, origin.x(), origin.y(), area.width(), area.height());
         if (!grab.isNull()) {
             QPainter p(&screen_);
             p.setCompositionMode(QPainter::CompositionMode_Source);
-            p.drawPixmap(QRect(QPoint(0, 0), geometry.size()), grab);
+            p.drawPixmap(QRect(QPoint(0, 0), area.size()), grab);
         }
         inverse_ = screen_.copy();
         inverse_.invertPixels();
-        touched_ = inverted_ = QRegion();
     }
 
     void Render(const QRegion& dirty) {
-        if (dirty.isEmpty() || screen_.isNull()) return;
+        if (dirty.isEmpty()) return;
         if (store_.size() != geometry().size()) store_.resize(geometry().size());
         store_.beginPaint(dirty);
         {
@@ -142,30 +137,68 @@ private:
     }
 
     QBackingStore store_;
-    QImage screen_;     // the screen when the animation began
+    QImage screen_;     // the area of the screen when the animation began
     QImage inverse_;    // its inverse
     QRegion touched_;   // every pixel this animation has drawn: the window's shape
     QRegion inverted_;  // the pixels shown inverted now
 };
 
-QPointer<OverlayWindow>& Overlay() {
-    static QPointer<OverlayWindow> overlay;
-    return overlay;
+// The running animation: its area until the first frame is drawn, then its window.
+struct Animation {
+    QRect area;
+    QPointer<OverlayWindow> overlay;
+};
+
+Animation& Current() {
+    static Animation animation;
+    return animation;
+}
+
+bool CanDraw() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
+           QGuiApplication::primaryScreen();
 }
 
 }  // namespace
 
+QRect OutlineBounds(const std::vector<QRect>& outlines) {
+    QRect bounds;
+    for (const QRect& r : outlines)
+        bounds |= QRect(QPoint(std::min(r.left(), r.right()), std::min(r.top(), r.bottom())),
+                        QPoint(std::max(r.left(), r.right()), std::max(r.top(), r.bottom())));
+    return bounds;
+}
+
+void Begin(const QRect& area) {
+    Hide();
+    Current().area = area;
+}
+
 void ShowOutlines(const std::vector<QRect>& outlines) {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ||
-        !QGuiApplication::primaryScreen())
-        return;
-    QPointer<OverlayWindow>& overlay = Overlay();
-    if (!overlay) overlay = new OverlayWindow;
-    overlay->ShowFrame(OutlineRegion(outlines));
+    if (!CanDraw()) return;
+    Animation& animation = Current();
+    const QRegion region = OutlineRegion(outlines);
+    if (!animation.overlay) {
+        const QRect wanted = animation.area.isNull() ? OutlineBounds(outlines) : animation.area;
+        // The area lies on the screen of its centre; a note is not drawn across screens.
+        QScreen* screen = QGuiApplication::screenAt(wanted.center());
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        const QRect area = wanted & screen->geometry();
+        // Nothing to draw yet: the screen is read when the first outline is.
+        if (area.isEmpty() || (region & area).isEmpty()) return;
+        animation.overlay = new OverlayWindow(screen, area);
+    }
+    animation.overlay->ShowFrame(region);
 }
 
 void Hide() {
-    if (OverlayWindow* overlay = Overlay()) overlay->End();
+    Animation& animation = Current();
+    if (animation.overlay) {
+        animation.overlay->End();
+        // The window, its backing store and both pictures go with the animation.
+        delete animation.overlay;
+    }
+    animation.area = QRect();
 }
 
 void PreciseSleepMs(double ms) {

@@ -16,12 +16,18 @@ namespace ZoomOverlay {
 // bottom() inclusive, as QRect reports them; left and right (top and bottom) may come
 // in either order.
 QRegion OutlineRegion(const std::vector<QRect>& outlines);
+// The smallest rectangle holding every pixel of the outlines (null when there are none).
+QRect OutlineBounds(const std::vector<QRect>& outlines);
 
+// Starts an animation whose outlines all lie within area (screen coordinates): the
+// overlay covers only that area, cut to the screen, and reads only that part of it.
+void Begin(const QRect& area);
 // Shows exactly these outlines (screen coordinates; an outline is the one-pixel
 // closed path (left, top) -> (left, bottom) -> (right, bottom) -> (right, top)),
-// on screen before it returns.
+// on screen before it returns. Outlines are cut at the edge of the area; without
+// Begin, the area is the bounds of the first outlines shown.
 void ShowOutlines(const std::vector<QRect>& outlines);
-// Removes the overlay.
+// Ends the animation: removes the overlay and frees its window and pictures.
 void Hide();
 // Waits precisely for ms milliseconds (one animation frame).
 void PreciseSleepMs(double ms);

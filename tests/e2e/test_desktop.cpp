@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <poll.h>
+
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <cstdlib>
+#include <map>
 
 #include "ProgramWindows.h"
 #include "note/StateFile.h"
@@ -152,6 +156,91 @@ TEST_F(Desktop, ADoublePressOnTheMenuIconFoldsTheNote) {
         return notes.size() == 1 && notes.front().geometry.size() == QSize(40, 14);
     })) << DescribeWindows(session.WindowsOf(p));
     EXPECT_TRUE(PopupMenus(session, p).empty());
+    ASSERT_TRUE(session.SendCommand(32779));
+    EXPECT_EQ(p.WaitForExit(10000), 0);
+}
+
+// The zoom of a new note is drawn on a window over the note alone, not over the screen,
+// and that window is gone once the note is open.
+TEST_F(Desktop, TheZoomOfANewNoteCoversOnlyTheNoteAndGoesAfterwards) {
+    Program& p = Start(1);
+    const uint32_t firstNote = NoteWindows(session, p).front().id;
+
+    // A connection of our own sees windows come and go below the root.
+    xcb_connection_t* c = xcb_connect(session.Display().toUtf8().constData(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(c), 0);
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, RootWindow(), XCB_CW_EVENT_MASK, &mask);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+
+    ASSERT_TRUE(session.SendCommand(32866));
+    struct Overlay {
+        QRect geometry;
+        bool mapped = false, destroyed = false;
+    };
+    std::map<uint32_t, Overlay> overlays;  // the windows that bypass the window manager
+    const auto zoomDone = [&] {
+        for (const auto& [id, o] : overlays)
+            if (o.mapped && o.destroyed) return true;
+        return false;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+    while (!zoomDone() && waited.elapsed() < 10000) {
+        poll(&fd, 1, 100);
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+            switch (e->response_type & 0x7f) {
+                case XCB_CREATE_NOTIFY: {
+                    auto* ev = reinterpret_cast<xcb_create_notify_event_t*>(e);
+                    if (ev->override_redirect)
+                        overlays[ev->window].geometry = QRect(ev->x, ev->y, ev->width, ev->height);
+                    break;
+                }
+                case XCB_CONFIGURE_NOTIFY: {
+                    auto* ev = reinterpret_cast<xcb_configure_notify_event_t*>(e);
+                    if (auto it = overlays.find(ev->window); it != overlays.end())
+                        it->second.geometry = QRect(ev->x, ev->y, ev->width, ev->height);
+                    break;
+                }
+                case XCB_MAP_NOTIFY: {
+                    auto* ev = reinterpret_cast<xcb_map_notify_event_t*>(e);
+                    if (auto it = overlays.find(ev->window); it != overlays.end())
+                        it->second.mapped = true;
+                    break;
+                }
+                case XCB_DESTROY_NOTIFY: {
+                    auto* ev = reinterpret_cast<xcb_destroy_notify_event_t*>(e);
+                    if (auto it = overlays.find(ev->window); it != overlays.end())
+                        it->second.destroyed = true;
+                    break;
+                }
+            }
+            std::free(e);
+        }
+    }
+    xcb_disconnect(c);
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 2; }));
+    WindowInfo note;
+    for (const WindowInfo& w : NoteWindows(session, p))
+        if (w.id != firstNote) note = w;
+
+    std::vector<QRect> shown;
+    for (const auto& [id, o] : overlays)
+        if (o.mapped) shown.push_back(o.geometry);
+    ASSERT_EQ(shown.size(), 1u) << DescribeWindows(session.WindowsOf(p, true));
+    EXPECT_TRUE(zoomDone());
+    // The outlines grow from the note's centre to nine tenths of it.
+    const auto describe = [](const QRect& r) {
+        return QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+    };
+    SCOPED_TRACE(
+        ("overlay " + describe(shown[0]) + ", note " + describe(note.geometry)).toStdString());
+    EXPECT_TRUE(note.geometry.contains(shown[0]));
+    EXPECT_TRUE(shown[0].contains(note.geometry.center()));
+    EXPECT_GE(shown[0].width() * 10, note.geometry.width() * 8);
+    EXPECT_GE(shown[0].height() * 10, note.geometry.height() * 8);
+
     ASSERT_TRUE(session.SendCommand(32779));
     EXPECT_EQ(p.WaitForExit(10000), 0);
 }

@@ -1,9 +1,36 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
 #include "note/Animation.h"
 
 namespace {
+
+// The geometry of every zoom overlay window at the moment it is shown.
+class OverlayShows : public QObject {
+public:
+    OverlayShows() { qApp->installEventFilter(this); }
+    ~OverlayShows() override { qApp->removeEventFilter(this); }
+    std::vector<QRect> geometries;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("ZoomOverlay"))
+            if (auto* window = qobject_cast<QWindow*>(watched))
+                geometries.push_back(window->geometry());
+        return false;
+    }
+};
+
+bool OverlayRemains() {
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        if (w->objectName() == QLatin1String("ZoomOverlay")) return true;
+    return false;
+}
 
 TEST(Animation, RectanglesTruncateTowardZero) {
     const RECT from{100, 100, 100, 100};
@@ -37,6 +64,38 @@ TEST(Animation, NothingIsDrawnBeforeCalibration) {
     AnimateRect(RECT{0, 0, 10, 10}, RECT{0, 0, 100, 100}, 10, 5);  // returns at once
     EXPECT_GT(CalibrateAnimation(), 0);
     EXPECT_GT(animationDelay, 0);
+}
+
+TEST(Animation, OverlayCoversOnlyWhatTheOutlinesPassThroughAndGoesAfterwards) {
+    CalibrateAnimation();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const struct {
+        const char* name;
+        RECT from, to;
+        QRect expected;
+    } cases[] = {
+        // r10, the note itself, is never drawn: r9 is the largest outline.
+        {"opening",
+         {200, 150, 200, 150},
+         {100, 100, 300, 200},
+         QRect(QPoint(110, 105), QPoint(290, 195))},
+        {"closing, cut at the screen's edge",
+         {-100, -60, 100, 60},
+         {0, 0, 0, 0},
+         QRect(QPoint(0, 0), QPoint(100, 60))},
+        {"larger than the screen",
+         {-10, -10, screen.right() + 10, screen.bottom() + 10},
+         {5, 5, 6, 6},
+         screen},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OverlayShows shows;
+        AnimateRect(c.from, c.to, 10, 5);
+        // One window for the whole animation, shown once over the outlines' bounds.
+        EXPECT_EQ(shows.geometries, std::vector<QRect>{c.expected});
+        EXPECT_FALSE(OverlayRemains());
+    }
 }
 
 }  // namespace

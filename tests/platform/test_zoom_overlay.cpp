@@ -3,6 +3,8 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
+#include <QWidget>
 #include <QWindow>
 #include <set>
 #include <utility>
@@ -82,65 +84,94 @@ QWindow* FindOverlay() {
     return nullptr;
 }
 
+TEST(ZoomOverlay, OutlineBoundsHoldEveryOutline) {
+    EXPECT_TRUE(ZoomOverlay::OutlineBounds({}).isNull());
+    EXPECT_EQ(ZoomOverlay::OutlineBounds({QRect(QPoint(5, 7), QPoint(5, 7))}), QRect(5, 7, 1, 1));
+    // Corners in either order, the union of all.
+    EXPECT_EQ(ZoomOverlay::OutlineBounds(
+                  {QRect(QPoint(30, 40), QPoint(10, 20)), QRect(QPoint(-5, 25), QPoint(15, 60))}),
+              QRect(QPoint(-5, 20), QPoint(30, 60)));
+}
+
 TEST(ZoomOverlay, AnimationFramesShowAndHideTheOverlay) {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QRect outer(QPoint(100, 100), QPoint(300, 200));
     const QRect inner(QPoint(150, 120), QPoint(250, 180));
 
-    ZoomOverlay::ShowOutlines({});  // nothing to draw: nothing shown
-    QWindow* overlay = FindOverlay();
-    EXPECT_TRUE(!overlay || !overlay->isVisible());
+    // A known picture beneath the animation: the overlay shows its inverse.
+    const QColor backdropColor(0x33, 0x66, 0x99);
+    QWidget backdrop(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    backdrop.setGeometry(outer.adjusted(-60, -60, 110, 60));
+    QPalette palette = backdrop.palette();
+    palette.setColor(QPalette::Window, backdropColor);
+    backdrop.setPalette(palette);
+    backdrop.setAutoFillBackground(true);
+    backdrop.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
+    backdrop.repaint();
+    const QString original = backdropColor.name();
+    const QString inverse = QColor(0xcc, 0x99, 0x66).name();
 
-    // What the overlay inverts: the screen as it was, white where it cannot be read.
-    const QImage before = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    const auto original = [&](QPoint p) {
-        return (before.isNull() ? QColor(Qt::white) : before.pixelColor(p)).name();
-    };
-    const auto inverse = [&](QPoint p) {
-        const QColor c(original(p));
-        return QColor(255 - c.red(), 255 - c.green(), 255 - c.blue()).name();
-    };
+    ZoomOverlay::Begin(outer);
+    ZoomOverlay::ShowOutlines({});  // nothing to draw: nothing shown
+    EXPECT_EQ(FindOverlay(), nullptr);
+
     const auto shown = [&](QPoint p) {
+        QWindow* overlay = FindOverlay();
         const QImage image =
-            QGuiApplication::primaryScreen()->grabWindow(FindOverlay()->winId()).toImage();
-        return image.pixelColor(p - screen.topLeft()).name();
+            QGuiApplication::primaryScreen()->grabWindow(overlay->winId()).toImage();
+        return image.pixelColor(p - overlay->geometry().topLeft()).name();
     };
 
     ZoomOverlay::ShowOutlines({outer});
-    overlay = FindOverlay();
+    QWindow* overlay = FindOverlay();
     ASSERT_NE(overlay, nullptr);
     EXPECT_TRUE(overlay->isVisible());
-    EXPECT_EQ(overlay->geometry(), screen);
+    // Only the animation's area, not the screen.
+    EXPECT_EQ(overlay->geometry(), outer);
     EXPECT_TRUE(overlay->flags().testFlag(Qt::WindowTransparentForInput));
     EXPECT_TRUE(overlay->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
-    EXPECT_TRUE(overlay->mask().contains(outer.topLeft()));
-    EXPECT_FALSE(overlay->mask().contains(outer.center()));
-    EXPECT_EQ(shown(outer.topLeft()), inverse(outer.topLeft()));
+    EXPECT_TRUE(overlay->mask().contains(QPoint(0, 0)));
+    EXPECT_FALSE(overlay->mask().contains(outer.center() - outer.topLeft()));
+    EXPECT_EQ(shown(outer.topLeft()), inverse);
+    EXPECT_EQ(shown(outer.bottomRight()), inverse);
 
     // Later frames keep every pixel drawn so far in the shape, so removed outlines are
     // painted back by the overlay itself.
     ZoomOverlay::ShowOutlines({inner});
-    EXPECT_TRUE(overlay->mask().contains(outer.topLeft()));
-    EXPECT_TRUE(overlay->mask().contains(inner.topLeft()));
-    EXPECT_EQ(shown(outer.topLeft()), original(outer.topLeft()));
-    EXPECT_EQ(shown(inner.bottomRight()), inverse(inner.bottomRight()));
+    EXPECT_TRUE(overlay->mask().contains(outer.topLeft() - outer.topLeft()));
+    EXPECT_TRUE(overlay->mask().contains(inner.topLeft() - outer.topLeft()));
+    EXPECT_EQ(shown(outer.topLeft()), original);
+    EXPECT_EQ(shown(inner.bottomRight()), inverse);
     ZoomOverlay::ShowOutlines({});
     EXPECT_TRUE(overlay->isVisible());
 
-    // Outlines beyond the screen are cut at its edge.
-    ZoomOverlay::ShowOutlines({QRect(QPoint(-50, -50), screen.bottomRight() + QPoint(50, 50))});
-    EXPECT_TRUE(overlay->isVisible());
+    // Outlines beyond the area are cut at its edge.
+    const QRect crossing(QPoint(200, 50), QPoint(400, 150));
+    ZoomOverlay::ShowOutlines({crossing});
+    EXPECT_EQ(overlay->geometry(), outer);
+    EXPECT_TRUE(QRect(QPoint(0, 0), outer.size()).contains(overlay->mask().boundingRect()));
+    EXPECT_EQ(shown(QPoint(250, 150)), inverse);
 
+    // The window and its pictures go with the animation.
     ZoomOverlay::Hide();
-    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_EQ(FindOverlay(), nullptr);
     ZoomOverlay::Hide();
 
-    // The window is kept for the next animation, which starts with a fresh shape.
+    // Without Begin, the area is the first outlines' bounds, cut to the screen; the
+    // next animation starts with a fresh window and shape.
+    const QPoint corner = screen.topLeft() + QPoint(100, 80);
+    ZoomOverlay::ShowOutlines({QRect(screen.topLeft() - QPoint(50, 50), corner)});
+    ASSERT_NE(FindOverlay(), nullptr);
+    EXPECT_EQ(FindOverlay()->geometry(), QRect(screen.topLeft(), corner));
+    ZoomOverlay::Hide();
     ZoomOverlay::ShowOutlines({inner});
-    EXPECT_EQ(FindOverlay(), overlay);
-    EXPECT_TRUE(overlay->isVisible());
-    EXPECT_FALSE(overlay->mask().contains(outer.topLeft()));
+    ASSERT_NE(FindOverlay(), nullptr);
+    EXPECT_EQ(FindOverlay()->geometry(), inner);
+    EXPECT_EQ(shown(inner.topLeft()), inverse);
+    EXPECT_FALSE(FindOverlay()->mask().contains(outer.topLeft() - inner.topLeft()));
     ZoomOverlay::Hide();
+    EXPECT_EQ(FindOverlay(), nullptr);
 }
 
 }  // namespace
