@@ -196,8 +196,8 @@ public:
 
     // Reads events until done() holds; false when timeoutMs passed first.
     bool WaitUntil(const std::function<bool()>& done, double timeoutMs) {
-        const Clock::time_point end = Clock::now() + std::chrono::microseconds(
-                                                         static_cast<long long>(timeoutMs * 1000));
+        const Clock::time_point end =
+            Clock::now() + std::chrono::microseconds(static_cast<long long>(timeoutMs * 1000));
         for (;;) {
             Drain();
             if (done()) return true;
@@ -221,7 +221,8 @@ public:
     }
     int CountMapped(bool overrideRedirect) const {
         int n = 0;
-        for (const auto& [id, w] : windows_) n += w.mapped && w.overrideRedirect == overrideRedirect;
+        for (const auto& [id, w] : windows_)
+            n += w.mapped && w.overrideRedirect == overrideRedirect;
         return n;
     }
     const std::map<xcb_window_t, Window>& windows() const { return windows_; }
@@ -287,58 +288,58 @@ private:
         while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
             const Clock::time_point at = Clock::now();
             switch (e->response_type & 0x7f) {
-            case XCB_CREATE_NOTIFY: {
-                auto* ev = reinterpret_cast<xcb_create_notify_event_t*>(e);
-                if (ev->parent == root_)
-                    windows_[ev->window] = Window{ev->x, ev->y, ev->width, ev->height, false,
-                                                  ev->override_redirect != 0};
-                break;
-            }
-            case XCB_CONFIGURE_NOTIFY: {
-                auto* ev = reinterpret_cast<xcb_configure_notify_event_t*>(e);
-                if (auto it = windows_.find(ev->window); it != windows_.end()) {
-                    it->second.x = ev->x;
-                    it->second.y = ev->y;
-                    it->second.width = ev->width;
-                    it->second.height = ev->height;
-                    it->second.overrideRedirect = ev->override_redirect != 0;
+                case XCB_CREATE_NOTIFY: {
+                    auto* ev = reinterpret_cast<xcb_create_notify_event_t*>(e);
+                    if (ev->parent == root_)
+                        windows_[ev->window] = Window{
+                            ev->x, ev->y, ev->width, ev->height, false, ev->override_redirect != 0};
+                    break;
                 }
-                break;
-            }
-            case XCB_MAP_NOTIFY: {
-                auto* ev = reinterpret_cast<xcb_map_notify_event_t*>(e);
-                if (auto it = windows_.find(ev->window); it != windows_.end()) {
-                    it->second.mapped = true;
-                    it->second.overrideRedirect = ev->override_redirect != 0;
-                    events_.push_back({at, ev->window, ev->override_redirect != 0, true});
+                case XCB_CONFIGURE_NOTIFY: {
+                    auto* ev = reinterpret_cast<xcb_configure_notify_event_t*>(e);
+                    if (auto it = windows_.find(ev->window); it != windows_.end()) {
+                        it->second.x = ev->x;
+                        it->second.y = ev->y;
+                        it->second.width = ev->width;
+                        it->second.height = ev->height;
+                        it->second.overrideRedirect = ev->override_redirect != 0;
+                    }
+                    break;
                 }
-                break;
-            }
-            case XCB_UNMAP_NOTIFY: {
-                auto* ev = reinterpret_cast<xcb_unmap_notify_event_t*>(e);
-                if (auto it = windows_.find(ev->window); it != windows_.end()) {
-                    it->second.mapped = false;
-                    events_.push_back({at, ev->window, it->second.overrideRedirect, false});
+                case XCB_MAP_NOTIFY: {
+                    auto* ev = reinterpret_cast<xcb_map_notify_event_t*>(e);
+                    if (auto it = windows_.find(ev->window); it != windows_.end()) {
+                        it->second.mapped = true;
+                        it->second.overrideRedirect = ev->override_redirect != 0;
+                        events_.push_back({at, ev->window, ev->override_redirect != 0, true});
+                    }
+                    break;
                 }
-                break;
-            }
-            case XCB_DESTROY_NOTIFY: {
-                auto* ev = reinterpret_cast<xcb_destroy_notify_event_t*>(e);
-                if (auto it = windows_.find(ev->window); it != windows_.end()) {
-                    if (it->second.mapped)
+                case XCB_UNMAP_NOTIFY: {
+                    auto* ev = reinterpret_cast<xcb_unmap_notify_event_t*>(e);
+                    if (auto it = windows_.find(ev->window); it != windows_.end()) {
+                        it->second.mapped = false;
                         events_.push_back({at, ev->window, it->second.overrideRedirect, false});
-                    windows_.erase(it);
+                    }
+                    break;
                 }
-                break;
-            }
-            case XCB_REPARENT_NOTIFY: {
-                // A window taken into a window manager's frame is no longer the root's.
-                auto* ev = reinterpret_cast<xcb_reparent_notify_event_t*>(e);
-                if (ev->parent != root_) windows_.erase(ev->window);
-                break;
-            }
-            default:
-                break;
+                case XCB_DESTROY_NOTIFY: {
+                    auto* ev = reinterpret_cast<xcb_destroy_notify_event_t*>(e);
+                    if (auto it = windows_.find(ev->window); it != windows_.end()) {
+                        if (it->second.mapped)
+                            events_.push_back({at, ev->window, it->second.overrideRedirect, false});
+                        windows_.erase(it);
+                    }
+                    break;
+                }
+                case XCB_REPARENT_NOTIFY: {
+                    // A window taken into a window manager's frame is no longer the root's.
+                    auto* ev = reinterpret_cast<xcb_reparent_notify_event_t*>(e);
+                    if (ev->parent != root_) windows_.erase(ev->window);
+                    break;
+                }
+                default:
+                    break;
             }
             std::free(e);
         }
@@ -371,7 +372,8 @@ public:
         while (!name_.empty() && (name_.back() == '\n' || name_.back() == ' ')) name_.pop_back();
         watch_.emplace(name_);
         if (windowManager) {
-            wm_ = Spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + name_, env[0], "HOME=" + folder.toStdString()},
+            wm_ = Spawn({"openbox", "--sm-disable"},
+                        {"DISPLAY=" + name_, env[0], "HOME=" + folder.toStdString()},
                         folder + "/openbox.log");
             if (!watch_->WaitForWindowManager(20000))
                 Fail("openbox did not start: " + Tail(folder + "/openbox.log").toStdString());
@@ -411,9 +413,8 @@ int g_serial = 0;
 class Run {
 public:
     explicit Run(const std::string& what) {
-        folder_ = QString::fromStdString(g_root) + QStringLiteral("/%1-%2")
-                                                      .arg(++g_serial)
-                                                      .arg(QString::fromStdString(what));
+        folder_ = QString::fromStdString(g_root) +
+                  QStringLiteral("/%1-%2").arg(++g_serial).arg(QString::fromStdString(what));
         for (const QString& d : {Home(), Config(), Data() + "/duduzoz", Runtime()})
             QDir().mkpath(d);
         chmod(QFile::encodeName(Runtime()).constData(), 0700);
@@ -503,7 +504,7 @@ void WaitForCommandSocket(XWatch& x, const Run& run, const Process& p) {
     const bool up = x.WaitUntil(
         [&] {
             p.Check();
-            struct stat st{};
+            struct stat st {};
             if (stat(path.constData(), &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
             sockaddr_un address{};
             address.sun_family = AF_UNIX;
@@ -555,7 +556,10 @@ void AddRow(const std::string& measure, const std::string& unit, double program,
 std::string Cell(double v) {
     if (std::isnan(v)) return "-";
     char b[32];
-    std::snprintf(b, sizeof b, std::fabs(v) >= 100 ? "%.0f" : std::fabs(v) >= 10 ? "%.1f" : "%.2f",
+    std::snprintf(b, sizeof b,
+                  std::fabs(v) >= 100  ? "%.0f"
+                  : std::fabs(v) >= 10 ? "%.1f"
+                                       : "%.2f",
                   v);
     return b;
 }
@@ -618,6 +622,7 @@ StartFigures StartUp(const Options& o, bool ours, int count, int idleMs) {
 }
 
 void MeasureStartUp(const Options& o) {
+    std::map<int, std::pair<double, double>> medians;
     for (int count : {1, 50, 200, 1000}) {
         std::fprintf(stderr, "start-up with %d notes\n", count);
         std::vector<double> ours, bare, ourWake, bareWake;
@@ -632,10 +637,15 @@ void MeasureStartUp(const Options& o) {
         }
         AddRow("start-up, " + std::to_string(count) + " notes: all mapped", "ms", Median(ours),
                Median(bare));
+        medians[count] = {Median(ours), Median(bare)};
         if (idle)
             AddRow("idle wake-ups, 200 notes", "1/s", Median(ourWake), Median(bareWake),
                    "(context switches, all threads, " + std::to_string(o.idleSeconds) + " s)");
     }
+    // Linear start-up costs the same for each further note.
+    AddRow("start-up per further note, 1 to 1,000", "ms",
+           (medians[1000].first - medians[1].first) / 999,
+           (medians[1000].second - medians[1].second) / 999);
 }
 
 // Memory with no note and after 20 new notes made one after the other through the command
@@ -719,8 +729,8 @@ void MeasureMemory(const Options& o) {
         bare[size.Name()] = {Median(bareStart), Median(bareAfter)};
         const std::string s = ", " + size.Name();
         AddRow("RSS with no note" + s, "MiB", Median(start) / 1024, Median(bareStart) / 1024);
-        AddRow("RSS after 20 new notes" + s, "MiB", Median(after) / 1024,
-               Median(bareAfter) / 1024, "(bare: 20 windows)");
+        AddRow("RSS after 20 new notes" + s, "MiB", Median(after) / 1024, Median(bareAfter) / 1024,
+               "(bare: 20 windows)");
         AddRow("new-note command to first frame" + s, "ms", Median(frame), NAN,
                "(median of 20 notes)");
     }
@@ -819,8 +829,8 @@ void MeasureTyping(const Options& o) {
             ours.push_back(Typing(o, true, *text));
             bare.push_back(Typing(o, false, *text));
         }
-        AddRow("CPU per key, " + std::to_string((bytes + 512) / 1024) + " KB of text", "ms", Median(ours),
-               Median(bare), "(" + std::to_string(o.keys) + " keys)");
+        AddRow("CPU per key, " + std::to_string((bytes + 512) / 1024) + " KB of text", "ms",
+               Median(ours), Median(bare), "(" + std::to_string(o.keys) + " keys)");
         perKb.push_back(Median(ours));
         perKb.push_back(Median(bare));
     }
@@ -835,13 +845,12 @@ void MeasureSave(const Options& o) {
     for (int r = 0; r < o.runs; ++r) {
         const QString out = QString::fromStdString(g_root) + "/save.out";
         QFile::remove(out);
-        const std::vector<std::string> env = {
-            "PATH=" + std::string(getenv("PATH")), "LANG=C.UTF-8"};
+        const std::vector<std::string> env = {"PATH=" + std::string(getenv("PATH")),
+                                              "LANG=C.UTF-8"};
         const pid_t pid = Spawn({o.save, "30"}, env, out);
         int status = 0;
         waitpid(pid, &status, 0);
-        g_children.erase(std::remove(g_children.begin(), g_children.end(), pid),
-                         g_children.end());
+        g_children.erase(std::remove(g_children.begin(), g_children.end(), pid), g_children.end());
         QList<QByteArray> f;
         for (const QByteArray& line : ReadAll(out).split('\n'))
             if (line.startsWith("save ")) f = line.simplified().split(' ');
@@ -908,8 +917,8 @@ void MeasureReceive(const Options& o) {
         std::fprintf(stderr, "receive of %zu bytes\n", size);
         std::vector<double> ms;
         for (int r = 0; r < o.runs; ++r) ms.push_back(Receive(o, size));
-        AddRow("receive " + std::to_string(size) + " bytes: close to note mapped", "ms",
-               Median(ms), NAN, "(loopback TCP; no bare figure)");
+        AddRow("receive " + std::to_string(size) + " bytes: close to note mapped", "ms", Median(ms),
+               NAN, "(loopback TCP; no bare figure)");
     }
 }
 
@@ -929,14 +938,22 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         if (i + 1 >= argc) return Usage();
         const std::string v = argv[++i];
-        if (a == "--program") o.program = v;
-        else if (a == "--bare") o.bare = v;
-        else if (a == "--save") o.save = v;
-        else if (a == "--runs") o.runs = std::max(1, std::atoi(v.c_str()));
-        else if (a == "--idle-seconds") o.idleSeconds = std::max(1, std::atoi(v.c_str()));
-        else if (a == "--keys") o.keys = std::clamp(std::atoi(v.c_str()), 1, 3000);
-        else if (a == "--only") only = v;
-        else return Usage();
+        if (a == "--program")
+            o.program = v;
+        else if (a == "--bare")
+            o.bare = v;
+        else if (a == "--save")
+            o.save = v;
+        else if (a == "--runs")
+            o.runs = std::max(1, std::atoi(v.c_str()));
+        else if (a == "--idle-seconds")
+            o.idleSeconds = std::max(1, std::atoi(v.c_str()));
+        else if (a == "--keys")
+            o.keys = std::clamp(std::atoi(v.c_str()), 1, 3000);
+        else if (a == "--only")
+            only = v;
+        else
+            return Usage();
     }
     if (o.program.empty() || o.bare.empty() || o.save.empty()) return Usage();
     for (const std::string* path : {&o.program, &o.bare, &o.save})
