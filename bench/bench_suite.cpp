@@ -362,14 +362,22 @@ public:
                          size.Name() + "x24", "-dpi", "96", "-nolisten", "tcp", "-noreset"},
                         env, folder + "/xvfb.log", p[1]);
         close(p[1]);
-        char buffer[32] = {};
-        pollfd pf{p[0], POLLIN, 0};
-        ssize_t n = 0;
-        if (poll(&pf, 1, 20000) > 0) n = read(p[0], buffer, sizeof buffer - 1);
+        // Xvfb writes the number and then a newline; the pipe stays open until both are
+        // in, or the second write fails and the server ends.
+        std::string number;
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(30);
+        while (number.find('\n') == std::string::npos && Clock::now() < end) {
+            pollfd pf{p[0], POLLIN, 0};
+            if (poll(&pf, 1, 100) <= 0) continue;
+            char buffer[32];
+            const ssize_t n = read(p[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            number.append(buffer, std::size_t(n));
+        }
         close(p[0]);
-        if (n <= 0) Fail("Xvfb did not start: " + Tail(folder + "/xvfb.log").toStdString());
-        name_ = ":" + std::string(buffer, buffer + n);
-        while (!name_.empty() && (name_.back() == '\n' || name_.back() == ' ')) name_.pop_back();
+        if (number.find('\n') == std::string::npos)
+            Fail("Xvfb did not start: " + Tail(folder + "/xvfb.log").toStdString());
+        name_ = ":" + number.substr(0, number.find('\n'));
         watch_.emplace(name_);
         if (windowManager) {
             wm_ = Spawn({"openbox", "--sm-disable"},
