@@ -178,16 +178,21 @@ int main(int argc, char** argv) {
         _exit(127);
     }
     close(p[1]);
-    char buffer[32] = {};
-    const ssize_t n = read(p[0], buffer, sizeof buffer - 1);
+    // The number comes with a newline after it: closing the pipe before the newline is in
+    // makes Xvfb's second write fail, and the server end.
+    std::string number;
+    while (number.find('\n') == std::string::npos) {
+        char buffer[32];
+        const ssize_t n = read(p[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        number.append(buffer, std::size_t(n));
+    }
     close(p[0]);
-    if (n <= 0) {
+    if (number.find('\n') == std::string::npos) {
         std::fprintf(stderr, "Xvfb did not start\n");
         return 1;
     }
-    std::string display = ":" + std::string(buffer, buffer + n);
-    while (!display.empty() && (display.back() == '\n' || display.back() == ' '))
-        display.pop_back();
+    std::string display = ":" + number.substr(0, number.find('\n'));
     {
         xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
         if (xcb_connection_has_error(c)) return 1;

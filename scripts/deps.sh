@@ -29,6 +29,11 @@ DUDUZOZ_FUZZ_PACKAGES=(
     clang-14 libclang-rt-14-dev
 )
 
+# What scripts/bench needs beyond the build.
+DUDUZOZ_BENCH_PACKAGES=(
+    libbenchmark-dev libxcb-xtest0-dev xvfb openbox iproute2 util-linux
+)
+
 # Installs those of the given packages that are not installed yet; does nothing when
 # all are there, so it is cheap to call on every run.
 duduzoz_install_packages() {
