@@ -215,7 +215,8 @@ void CNoteEdit::CheckChange() {
     }
     const QString allowed = RestrictToCp949(inserted);
 
-    const std::size_t bytes = bytes_ - Cp949Length(inserted) + Cp949Length(allowed);
+    const std::size_t bytes =
+        allowed == inserted ? bytes_ : bytes_ - Cp949Length(inserted) + Cp949Length(allowed);
     const bool tooLong = bytes > kMaxBytes;
     if (tooLong || allowed != inserted) {
         correcting_ = true;
