@@ -12,6 +12,7 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "note/Note.h"
 #include "platform/Cp949.h"
@@ -38,6 +39,18 @@ constexpr std::uint32_t kLateCommitMs = 1000;
 // A commit this shortly before the focus left came with the focus change.
 constexpr std::uint32_t kFocusChangeMs = 100;
 
+// Widens [from, to) of text by the character on either side that pairs with one inside
+// (a surrogate pair, CR LF): the CP949 length of the text is then the length of the span
+// plus that of the rest, however the span changes.
+void WidenToWholeCharacters(QStringView text, qsizetype& from, qsizetype& to) {
+    if (from > 0 && (text[from - 1].isHighSurrogate() || text[from - 1] == u'\r')) --from;
+    if (to < text.size() && (text[to].isLowSurrogate() || text[to] == u'\n')) ++to;
+}
+
+std::size_t Cp949LengthOf(QStringView text) {
+    return text.isEmpty() ? 0 : Cp949Length(text.toString());
+}
+
 }  // namespace
 
 CNoteEdit::CNoteEdit(CNote* note, QWidget* parent)
@@ -53,7 +66,8 @@ CNoteEdit::CNoteEdit(CNote* note, QWidget* parent)
     setBackgroundVisible(false);
     setTabChangesFocus(false);
     UpdateTabStops();
-    // Every change, whatever made it, ends in one check.
+    // Every change, whatever made it, is followed piece by piece and ends in one check.
+    connect(document(), &QTextDocument::contentsChange, this, &CNoteEdit::TrackChange);
     connect(document(), &QTextDocument::contentsChanged, this, &CNoteEdit::CheckChange);
 }
 
@@ -81,11 +95,22 @@ int CNoteEdit::CharPosition(int bytePosition) const {
 
 bool CNoteEdit::Fits(const QString& text) const {
     const QTextCursor cursor = textCursor();
-    const QString all = document()->toRawText();
-    const int from = cursor.selectionStart(), to = cursor.selectionEnd();
-    const std::size_t bytes =
-        Cp949Length(all.left(from)) + Cp949Length(RestrictToCp949(text)) + Cp949Length(all.mid(to));
-    return bytes <= kMaxBytes;
+    const qsizetype from = std::min<qsizetype>(cursor.selectionStart(), text_.size());
+    const qsizetype to = std::clamp<qsizetype>(cursor.selectionEnd(), from, text_.size());
+    qsizetype lo = from, hi = to;
+    WidenToWholeCharacters(text_, lo, hi);
+    const QString replaced =
+        text_.mid(lo, from - lo) + RestrictToCp949(text) + text_.mid(to, hi - to);
+    return bytes_ - Cp949LengthOf(QStringView(text_).mid(lo, hi - lo)) + Cp949Length(replaced) <=
+           kMaxBytes;
+}
+
+const std::string& CNoteEdit::Cp949Text() const {
+    if (!encoded_) {
+        encoded_ = ToCp949(document()->toRawText(), true);
+        Q_ASSERT(encoded_->size() == bytes_);
+    }
+    return *encoded_;
 }
 
 void CNoteEdit::insertFromMimeData(const QMimeData* source) {
@@ -98,26 +123,100 @@ void CNoteEdit::insertFromMimeData(const QMimeData* source) {
     QPlainTextEdit::insertFromMimeData(source);
 }
 
+void CNoteEdit::TrackChange(int position, int /*removed*/, int added) {
+    // Qt may count the final paragraph end in; the lengths tell what really went.
+    const qsizetype length = document()->characterCount() - 1;
+    const qsizetype oldLength = text_.size();
+    const qsizetype from = std::clamp<qsizetype>(position, 0, std::min(length, oldLength));
+    const qsizetype put = std::clamp<qsizetype>(added, 0, length - from);
+    const qsizetype gone = put - (length - oldLength);
+    if (gone < 0 || gone > oldLength - from) {
+        Resync();
+        return;
+    }
+    QTextCursor cursor(document());
+    cursor.setPosition(static_cast<int>(from));
+    cursor.setPosition(static_cast<int>(from + put), QTextCursor::KeepAnchor);
+    const QString piece = cursor.selectedText();
+    if (piece.size() != put) {
+        Resync();
+        return;
+    }
+    if (gone == put && QStringView(text_).mid(from, gone) == piece) return;  // formats only
+
+    qsizetype lo = from, oldHi = from + gone;
+    WidenToWholeCharacters(text_, lo, oldHi);
+    const qsizetype newHi = oldHi + put - gone;
+    const std::size_t before = Cp949LengthOf(QStringView(text_).mid(lo, oldHi - lo));
+
+    // What the text held before the check's last look at it, around everything changed since.
+    if (!changed_) {
+        changed_ = true;
+        changedFrom_ = from;
+        changedTo_ = from + gone;
+        changedOld_ = text_.mid(from, gone);
+    } else {
+        const qsizetype first = std::min(changedFrom_, from);
+        const qsizetype last = std::max(changedTo_, from + gone);
+        changedOld_ = text_.mid(first, changedFrom_ - first) + changedOld_ +
+                      text_.mid(changedTo_, last - changedTo_);
+        changedFrom_ = first;
+        changedTo_ = last;
+    }
+    changedTo_ += put - gone;
+
+    text_.replace(from, gone, piece);
+    bytes_ = bytes_ - before + Cp949LengthOf(QStringView(text_).mid(lo, newHi - lo));
+    encoded_.reset();
+}
+
+void CNoteEdit::Resync() {
+    const QString accepted =
+        changed_ ? text_.left(changedFrom_) + changedOld_ + text_.mid(changedTo_) : text_;
+    text_ = document()->toRawText();
+    bytes_ = Cp949Length(text_);
+    encoded_.reset();
+    changed_ = true;
+    changedFrom_ = 0;
+    changedTo_ = text_.size();
+    changedOld_ = accepted;
+}
+
 void CNoteEdit::CheckChange() {
     if (correcting_) return;
-    const QString now = document()->toRawText();
-    if (now == accepted_) return;
+    // A change that went by unreported leaves the length out of step.
+    if (text_.size() != document()->characterCount() - 1) Resync();
+    if (!changed_) return;
+    changed_ = false;
+    const QString old = std::exchange(changedOld_, QString());
+    const QStringView now = QStringView(text_).mid(changedFrom_, changedTo_ - changedFrom_);
 
     // The changed span: what lies between the common beginning and the common end.
-    const qsizetype shorter = std::min(now.size(), accepted_.size());
+    const qsizetype shorter = std::min(now.size(), old.size());
     qsizetype prefix = 0;
-    while (prefix < shorter && now[prefix] == accepted_[prefix]) ++prefix;
-    if (prefix > 0 && now[prefix - 1].isHighSurrogate()) --prefix;
+    while (prefix < shorter && now[prefix] == old[prefix]) ++prefix;
     qsizetype suffix = 0;
     while (suffix < shorter - prefix &&
-           now[now.size() - 1 - suffix] == accepted_[accepted_.size() - 1 - suffix])
+           now[now.size() - 1 - suffix] == old[old.size() - 1 - suffix])
         ++suffix;
-    if (suffix > 0 && now[now.size() - suffix].isLowSurrogate()) --suffix;
-    const QString inserted = now.mid(prefix, now.size() - prefix - suffix);
-    const QString removed = accepted_.mid(prefix, accepted_.size() - prefix - suffix);
+    qsizetype start = changedFrom_ + prefix;
+    const qsizetype end = changedTo_ - suffix;
+    QString inserted = text_.mid(start, end - start);
+    QString removed = old.mid(prefix, old.size() - prefix - suffix);
+    // Never half a surrogate pair: the character beside the span is the same before and after.
+    if (start > 0 && text_[start - 1].isHighSurrogate()) {
+        --start;
+        inserted.prepend(text_[start]);
+        removed.prepend(text_[start]);
+    }
+    if (end < text_.size() && text_[end].isLowSurrogate()) {
+        inserted.append(text_[end]);
+        removed.append(text_[end]);
+    }
     const QString allowed = RestrictToCp949(inserted);
 
-    const std::size_t bytes = Cp949Length(now) - Cp949Length(inserted) + Cp949Length(allowed);
+    const std::size_t bytes =
+        allowed == inserted ? bytes_ : bytes_ - Cp949Length(inserted) + Cp949Length(allowed);
     const bool tooLong = bytes > kMaxBytes;
     if (tooLong || allowed != inserted) {
         correcting_ = true;
@@ -126,13 +225,14 @@ void CNoteEdit::CheckChange() {
             cursor.beginEditBlock();
         else
             cursor.joinPreviousEditBlock();  // one undo step with what brought it
-        cursor.setPosition(static_cast<int>(prefix));
-        cursor.setPosition(static_cast<int>(prefix + inserted.size()), QTextCursor::KeepAnchor);
+        cursor.setPosition(static_cast<int>(start));
+        cursor.setPosition(static_cast<int>(start + inserted.size()), QTextCursor::KeepAnchor);
         cursor.insertText(tooLong ? removed : allowed);
         cursor.endEditBlock();
         correcting_ = false;
+        changed_ = false;
+        changedOld_.clear();
     }
-    accepted_ = document()->toRawText();
     if (tooLong) ReportTooLong();
 }
 
@@ -247,7 +347,7 @@ void CNoteEdit::wheelEvent(QWheelEvent* e) {
 }
 
 std::string CopyText(const CNoteEdit* edit) {
-    return edit ? ToCp949(edit->document()->toRawText(), true) : std::string();
+    return edit ? edit->Cp949Text() : std::string();
 }
 
 bool InsertText(CNoteEdit* edit, const std::string& text, int position) {

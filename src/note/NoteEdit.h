@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/Wheel.h"
@@ -34,6 +35,10 @@ public:
     // the control, and back.
     int BytePosition(int charPosition) const;
     int CharPosition(int bytePosition) const;
+    // Bytes of the text in CP949 with CR LF line breaks, kept as the text changes.
+    std::size_t Cp949Bytes() const { return bytes_; }
+    // The whole text in CP949 with CR LF line breaks, converted once per change.
+    const std::string& Cp949Text() const;
 
     // A composition of an input method committed as a whole, where and when.
     struct Committed {
@@ -55,6 +60,9 @@ protected:
 private:
     // True when replacing the selection by text keeps the note within kMaxBytes.
     bool Fits(const QString& text) const;
+    // Keeps text_, bytes_ and the change since the last check in step with the document.
+    void TrackChange(int position, int removed, int added);
+    void Resync();
     void CheckChange();
     void ReportTooLong();
     void UpdateTabStops();
@@ -62,7 +70,16 @@ private:
     void CommitComposition();
 
     CNote* note_;
-    QString accepted_;  // the raw text as last accepted
+    // The raw text, changed with the document piece by piece: typing costs the same in a
+    // long note as in a short one.
+    QString text_;
+    std::size_t bytes_ = 0;  // of text_ in CP949
+    // Since the last check, text_[changedFrom_, changedTo_) replaced changedOld_.
+    bool changed_ = false;
+    qsizetype changedFrom_ = 0;
+    qsizetype changedTo_ = 0;
+    QString changedOld_;
+    mutable std::optional<std::string> encoded_;  // Cp949Text() until the text changes
     bool correcting_ = false;
     QString preedit_;          // what the input method is composing here, not yet in the text
     Committed lastCommitted_;  // the last composition committed here as a whole

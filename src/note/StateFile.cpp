@@ -59,8 +59,13 @@ RECT StorableRect(const RECT& r) {
 }
 
 void AppendNoteRecord(std::string* out, const NoteRecord& note) {
+    AppendNoteRecord(out, note, note.text);
+}
+
+void AppendNoteRecord(std::string* out, const NoteRecord& note, std::string_view text) {
     const RECT rect = StorableRect(note.rect);
-    const std::string text = StorableText(note.text);
+    std::string cut;
+    if (text.size() > kMaxStoredText) text = cut = StorableText(text);
     ByteWriter w(out);
     w.I32(rect.left);
     w.I32(rect.top);
@@ -77,6 +82,14 @@ void AppendNoteRecord(std::string* out, const NoteRecord& note) {
     w.Bytes(text);
 }
 
+void AppendStateHeader(std::string* out, std::int32_t mainLeft, std::int32_t mainTop,
+                       std::size_t count) {
+    ByteWriter w(out);
+    w.U16(static_cast<std::uint16_t>(mainLeft));
+    w.U16(static_cast<std::uint16_t>(mainTop));
+    w.U16(static_cast<std::uint16_t>(count));
+}
+
 std::string SerializeStateFile(std::int32_t mainLeft, std::int32_t mainTop,
                                const std::vector<NoteRecord>& notes) {
     const std::size_t count = std::min(notes.size(), kMaxStoredNotes);
@@ -84,10 +97,7 @@ std::string SerializeStateFile(std::int32_t mainLeft, std::int32_t mainTop,
     std::size_t size = kStateHeaderSize;
     for (std::size_t i = 0; i < count; ++i) size += kNoteRecordFixedSize + notes[i].text.size();
     out.reserve(size);
-    ByteWriter w(&out);
-    w.U16(static_cast<std::uint16_t>(mainLeft));
-    w.U16(static_cast<std::uint16_t>(mainTop));
-    w.U16(static_cast<std::uint16_t>(count));
+    AppendStateHeader(&out, mainLeft, mainTop, count);
     for (std::size_t i = 0; i < count; ++i) AppendNoteRecord(&out, notes[i]);
     return out;
 }
@@ -143,10 +153,21 @@ void PutStoredText(CNoteEdit* edit, const std::string& text) {
 }  // namespace
 
 std::string CMainFrame::StateFileBytes() const {
-    std::vector<NoteRecord> records;
-    records.reserve(static_cast<std::size_t>(allNotes.size()));
-    for (const CNote* note : allNotes) {
-        NoteRecord r;
+    // Each note's text as it keeps it encoded: written straight into the file's bytes.
+    auto text = [](const CNote* note) {
+        return note->Edit() ? std::string_view(note->Edit()->Cp949Text()) : std::string_view();
+    };
+    const std::size_t count = std::min(static_cast<std::size_t>(allNotes.size()), kMaxStoredNotes);
+    std::size_t size = kStateHeaderSize;
+    for (std::size_t i = 0; i < count; ++i) size += kNoteRecordFixedSize + text(allNotes[i]).size();
+    std::string out;
+    out.reserve(size);
+    // The main window is an invisible point in the middle of the screen.
+    const QSize screen = PrimaryScreenSize();
+    AppendStateHeader(&out, screen.width() / 2, screen.height() / 2, count);
+    NoteRecord r;
+    for (std::size_t i = 0; i < count; ++i) {
+        const CNote* note = allNotes[i];
         r.rect = note->noteRect;  // the unfolded rectangle, also of a folded note
         r.colorIndex = note->colorIndex;
         r.textColor = note->textColor;
@@ -154,12 +175,9 @@ std::string CMainFrame::StateFileBytes() const {
         r.alarmTime = note->alarmTime;
         r.folded = static_cast<std::uint16_t>(note->folded);
         r.font = note->logFont;
-        r.text = CopyText(note->Edit());
-        records.push_back(std::move(r));
+        AppendNoteRecord(&out, r, text(note));
     }
-    // The main window is an invisible point in the middle of the screen.
-    const QSize screen = PrimaryScreenSize();
-    return SerializeStateFile(screen.width() / 2, screen.height() / 2, records);
+    return out;
 }
 
 bool CMainFrame::StoreStateFile(const QString& path) {

@@ -43,6 +43,11 @@ RECT StorableRect(const RECT& rect);
 
 // One record's bytes, of what the record can hold.
 void AppendNoteRecord(std::string* out, const NoteRecord& note);
+// The same with text in place of note.text, which is then not looked at.
+void AppendNoteRecord(std::string* out, const NoteRecord& note, std::string_view text);
+// The header of a file of count records (count is stored in 16 bits).
+void AppendStateHeader(std::string* out, std::int32_t mainLeft, std::int32_t mainTop,
+                       std::size_t count);
 // The whole file: header and at most 65,535 records.
 std::string SerializeStateFile(std::int32_t mainLeft, std::int32_t mainTop,
                                const std::vector<NoteRecord>& notes);

@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <random>
 
 #include "NoteTestSupport.h"
 #include "platform/Cp949.h"
@@ -147,6 +149,138 @@ TEST_F(NoteEdit, NothingTakesTheTextPast65535Bytes) {
     Settle();
     EXPECT_EQ(CopyText(Edit()).size(), 65534u);
     EXPECT_TRUE(modal.messages().isEmpty());
+}
+
+// Random edits of every kind, near the limit and far from it: the byte count kept along
+// equals a full conversion, a change that fits lands as made (outside CP949 as "?"), one
+// that does not leaves the text as it was, with the message.
+TEST_F(NoteEdit, TheByteCountKeptAlongEqualsAFullConversion) {
+    const QString pieces[] = {
+        "a",
+        "Zq",
+        QString::fromUtf8("가"),
+        QString::fromUtf8("힣힣"),
+        "\n",
+        "\r\n",
+        "\r",
+        QString(QChar(0x2028)),
+        QString(QChar(0x2029)),
+        "\t",
+        QString::fromUtf8("😀"),
+        QString::fromUtf8("ก"),
+        QString::fromUtf8("€"),
+        QString(QChar(0x200D)),
+        QString(QChar(0xFEFF)),
+        QString(QChar(0xD83D)),
+        QString::fromUtf8("x😀\n가"),
+    };
+    std::mt19937 random(949);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    auto randomText = [&](int parts) {
+        QString text;
+        for (int i = 0; i < parts; ++i) text += pieces[pick(std::size(pieces))];
+        return text;
+    };
+    // What a change of [from, to) to text makes of raw: line breaks become paragraphs and
+    // what CP949 lacks becomes "?".
+    auto spliced = [](const QString& raw, int from, int to, QString text) {
+        text.replace("\r\n", "\n").replace(u'\r', u'\n').replace(u'\n', QChar(0x2029));
+        return raw.left(from) + RestrictToCp949(text) + raw.mid(to);
+    };
+    auto raw = [&] { return Edit()->document()->toRawText(); };
+    Edit()->setFocus();
+
+    int refusals = 0;
+    for (const int startBytes : {0, 3000, 65400}) {
+        Edit()->setPlainText(QString());
+        std::string start;
+        while (start.size() + 12 <= static_cast<std::size_t>(startBytes))
+            start += start.size() % 120 < 12 ? Cp("가나\r\n") : Cp("가나다 abcd");
+        ASSERT_TRUE(InsertText(Edit(), start, -1));
+        for (int step = 0; step < 300; ++step) {
+            const QString before = raw();
+            const int length = static_cast<int>(before.size());
+            const int from = pick(length + 1);
+            int to = std::min(length, from + (pick(3) == 0 ? pick(40) : 0));
+            QString text = randomText(1 + pick(pick(8) == 0 ? 200 : 4));
+            const int kind = pick(9);
+            if (kind == 4) to = from;  // a composition takes the selection away on its own
+            QTextCursor cursor = Edit()->textCursor();
+            cursor.setPosition(from);
+            cursor.setPosition(to, QTextCursor::KeepAnchor);
+            Edit()->setTextCursor(cursor);
+            bool modelled = true;
+            switch (kind) {
+                case 0: {  // typing, a surrogate pair as one key
+                    const QString keys[] = {"a",
+                                            QString::fromUtf8("가"),
+                                            QString::fromUtf8("😀"),
+                                            QString::fromUtf8("ก"),
+                                            QString::fromUtf8("€"),
+                                            "\r"};
+                    text = keys[pick(std::size(keys))];
+                    Key(text == "\r" ? Qt::Key_Return : Qt::Key_unknown, Qt::NoModifier, text);
+                    break;
+                }
+                case 1:
+                    Key(Qt::Key_Backspace, Qt::NoModifier, QString());
+                    modelled = false;
+                    break;
+                case 2:
+                    QGuiApplication::clipboard()->setText(text);
+                    Edit()->paste();
+                    break;
+                case 3:
+                    Edit()->insertPlainText(text);
+                    break;
+                case 4: {  // an input method: composing, then committing
+                    QInputMethodEvent compose(randomText(1), {});
+                    QApplication::sendEvent(Edit(), &compose);
+                    QInputMethodEvent commit;
+                    commit.setCommitString(text);
+                    QApplication::sendEvent(Edit(), &commit);
+                    break;
+                }
+                case 5:
+                    Edit()->undo();
+                    modelled = false;
+                    break;
+                case 6:
+                    Edit()->redo();
+                    modelled = false;
+                    break;
+                case 7:  // the program's own: bytes put in at a byte position
+                    InsertText(Edit(), ToCp949(text, true), Edit()->BytePosition(from));
+                    modelled = false;
+                    break;
+                default:  // a change of the document behind the control's back
+                    cursor.insertText(text);
+                    break;
+            }
+            Settle();
+            const QString now = raw();
+            const bool refused = !modal.messages().isEmpty();
+            refusals += refused;
+            modal.Clear();
+            const std::string full = ToCp949(now, true);
+            ASSERT_EQ(Edit()->Cp949Bytes(), full.size()) << "step " << step << " kind " << kind;
+            ASSERT_EQ(CopyText(Edit()), full) << "step " << step;
+            ASSERT_LE(full.size(), CNoteEdit::kMaxBytes);
+            ASSERT_EQ(RestrictToCp949(now), now) << "step " << step;
+            if (refused) {
+                ASSERT_EQ(now, before) << "step " << step << " kind " << kind;
+            }
+            if (!modelled) continue;
+            const QString expected = spliced(before, from, to, text);
+            if (Cp949Length(expected) > CNoteEdit::kMaxBytes) {
+                ASSERT_TRUE(refused) << "step " << step << " kind " << kind;
+            } else {
+                ASSERT_FALSE(refused) << "step " << step;
+                ASSERT_EQ(now, expected) << "step " << step << " kind " << kind;
+            }
+        }
+    }
+    EXPECT_GE(refusals, 10);  // the limit was reached often enough to tell
 }
 
 TEST_F(NoteEdit, CommandKeysActOnTheirFirstPressOnly) {

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QTest>
+#include <functional>
 #include <limits>
 #include <random>
 
@@ -16,6 +20,7 @@
 #include "note/NoteColors.h"
 #include "note/NoteEdit.h"
 #include "note/StateFile.h"
+#include "note/TextFile.h"
 #include "platform/Bytes.h"
 #include "platform/Cp949.h"
 #include "platform/FontDialog.h"
@@ -419,6 +424,57 @@ TEST_F(StateFileTest, ASetOfNotesGoesOutAndComesBackByteIdentical) {
     const QString second = dir.filePath("second.dsk");
     ASSERT_TRUE(frame->WriteStateFile(second));
     EXPECT_EQ(Get(second), out);
+}
+
+// A note's text is kept encoded between saves: whatever changes it, the next save holds
+// the text as it is then.
+TEST_F(StateFileTest, ASaveAfterAnyChangeOfTheTextHoldsTheNewText) {
+    CNote* note = frame->CreateNote(nullptr, 0);
+    CNoteEdit* edit = note->Edit();
+    const QString textFile = Put("load.txt", kTextA);
+    const QString path = dir.filePath("kept.dsk");
+    auto saved = [&] {
+        EXPECT_TRUE(frame->WriteStateFile(path));
+        const StateFileContents c = ParseStateFile(Get(path));
+        return c.notes.size() == 1 ? c.notes[0].text : std::string("<not one note>");
+    };
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"typing",
+         [&] {
+             edit->moveCursor(QTextCursor::End);
+             QTest::keyClicks(edit, "ab");
+         }},
+        {"line break", [&] { QTest::keyClick(edit, Qt::Key_Return); }},
+        {"undo", [&] { edit->undo(); }},
+        {"redo", [&] { edit->redo(); }},
+        {"insert", [&] { InsertText(edit, kTextB, 0); }},
+        {"text file", [&] { LoadTextFile(note, textFile); }},
+        {"paste",
+         [&] {
+             QGuiApplication::clipboard()->setText(QString::fromUtf8("붙여\n넣기"));
+             edit->paste();
+         }},
+        {"outside CP949",
+         [&] {
+             QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier,
+                           QString::fromUtf8("😀"));
+             QCoreApplication::sendEvent(edit, &key);
+         }},
+        {"everything deleted",
+         [&] {
+             edit->selectAll();
+             QTest::keyClick(edit, Qt::Key_Delete);
+         }},
+    };
+    for (const auto& [what, change] : changes) {
+        const std::string before = saved();
+        EXPECT_EQ(saved(), before) << what;  // saved again unchanged
+        change();
+        const std::string now = ToCp949(edit->document()->toRawText(), true);
+        EXPECT_NE(now, before) << what;
+        EXPECT_EQ(saved(), now) << what;
+    }
+    EXPECT_TRUE(modal.messages().isEmpty());
 }
 
 TEST_F(StateFileTest, WhatTheFormatCannotHoldIsWrittenReadably) {
