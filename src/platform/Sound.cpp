@@ -3,38 +3,43 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QPointer>
-#include <QSoundEffect>
-#include <QUrl>
+#include <QLibrary>
 
 #include "platform/SystemInfo.h"
 
 namespace {
 
+// The QSoundEffect player lives in a module beside the program, loaded at the first sound
+// that can play: most runs, and every test, never need the audio stack, and loading it
+// with the program made every start slower. Without the module nothing sounds.
 class EffectPlayer : public SoundPlayer {
 public:
     void Play(const QString& absolutePath) override {
-        Stop();  // a new sound replaces the one still sounding, even when it cannot play
         const QFileInfo info(absolutePath);
-        if (absolutePath.isEmpty() || !info.isFile() || !info.isReadable()) return;
-        QSoundEffect* effect = Effect();
-        if (!effect) return;
-        effect->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
-        effect->play();
+        if (absolutePath.isEmpty() || !info.isFile() || !info.isReadable()) {
+            Stop();  // a new sound replaces the one still sounding, even when it cannot play
+            return;
+        }
+        if (SoundPlayer* player = Module()) player->Play(absolutePath);
     }
     void Stop() override {
-        if (effect_) effect_->stop();
+        if (module_) module_->Stop();
     }
 
 private:
-    // Made on the first play only: most runs, and every test, never need the audio
-    // stack. It belongs to the application object so that it ends before it does.
-    QSoundEffect* Effect() {
-        if (!effect_ && QCoreApplication::instance())
-            effect_ = new QSoundEffect(QCoreApplication::instance());
-        return effect_;
+    SoundPlayer* Module() {
+        if (tried_) return module_;
+        tried_ = true;
+        QLibrary library(ProgramFolder() + "/duduzoz-sound");
+        // The player it made outlives this function; the module stays to the end.
+        library.setLoadHints(QLibrary::PreventUnloadHint);
+        using Make = SoundPlayer* (*)();
+        if (auto make = reinterpret_cast<Make>(library.resolve("DuduzozEffectPlayer")))
+            module_ = make();
+        return module_;
     }
-    QPointer<QSoundEffect> effect_;
+    bool tried_ = false;
+    SoundPlayer* module_ = nullptr;
 };
 
 SoundPlayer* g_installed = nullptr;

@@ -12,7 +12,8 @@ public:
     virtual void Stop() = 0;
 };
 
-// The player in use: QSoundEffect unless a test installed another (nullptr: back to it).
+// The player in use: QSoundEffect (from the module duduzoz-sound beside the program)
+// unless a test installed another (nullptr: back to it).
 SoundPlayer& Sounds();
 void SetSoundPlayer(SoundPlayer* player);
 

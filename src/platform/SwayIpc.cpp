@@ -1,16 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/SwayIpc.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -158,22 +165,85 @@ SwayWindows::SwayWindows() : QObject(qApp) {}
 
 SwayWindows::~SwayWindows() = default;
 
-bool SwayWindows::Connect(const QString& path) {
-    commands_ = std::make_unique<QLocalSocket>();
-    events_ = std::make_unique<QLocalSocket>();
-    for (QLocalSocket* socket : {commands_.get(), events_.get()}) {
-        socket->connectToServer(path);
-        if (!socket->waitForConnected(kConnectMs)) return false;
+SwayWindows::Stream::~Stream() {
+    Close(true);
+}
+
+bool SwayWindows::Stream::Connect(const QString& path, QObject* context,
+                                  std::function<void()> readable) {
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (name.isEmpty() || static_cast<std::size_t>(name.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) return false;
+    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK) != 0) {
+        Close(true);
+        return false;
     }
-    connect(commands_.get(), &QLocalSocket::readyRead, this, &SwayWindows::OnCommandReplies);
-    connect(events_.get(), &QLocalSocket::readyRead, this, &SwayWindows::OnEvents);
+    notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, context, std::move(readable));
+    return true;
+}
+
+bool SwayWindows::Stream::Write(std::string_view bytes) {
+    while (fd_ >= 0 && !bytes.empty()) {
+        const ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        // Sway reads what it is sent at once; a socket that stays full is a stuck peer.
+        pollfd ready{fd_, POLLOUT, 0};
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && poll(&ready, 1, kConnectMs) > 0)
+            continue;
+        Close(false);
+    }
+    return fd_ >= 0;
+}
+
+std::string SwayWindows::Stream::ReadAll() {
+    std::string bytes;
+    char buffer[16384];
+    while (fd_ >= 0) {
+        const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) Close(false);
+            break;
+        }
+    }
+    return bytes;
+}
+
+void SwayWindows::Stream::Close(bool now) {
+    if (notifier_) {
+        // Called from the notifier's own signal, it may not be deleted there.
+        notifier_->setEnabled(false);
+        if (now)
+            notifier_.reset();
+        else
+            notifier_.release()->deleteLater();
+    }
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool SwayWindows::Connect(const QString& path) {
+    if (!commands_.Connect(path, this, [this] { OnCommandReplies(); }) ||
+        !events_.Connect(path, this, [this] { OnEvents(); }))
+        return false;
     // Sent before any window of the program is mapped, so that no new window is missed;
     // one that Sway maps earlier is placed once the subscription is answered.
-    const std::string subscribe =
-        swayipc::EncodeMessage(swayipc::kSubscribe, swayipc::WindowEventsSubscription());
-    events_->write(subscribe.data(), static_cast<qint64>(subscribe.size()));
-    events_->waitForBytesWritten(kConnectMs);
-    return true;
+    return events_.Write(
+        swayipc::EncodeMessage(swayipc::kSubscribe, swayipc::WindowEventsSubscription()));
 }
 
 SwayWindows::Entry* SwayWindows::Find(QWidget* window, std::uint32_t* id) {
@@ -257,17 +327,13 @@ void SwayWindows::Place(std::uint32_t id, Entry& entry) {
 }
 
 void SwayWindows::Send(std::uint32_t window, const std::string& command, bool placement) {
-    if (!commands_ || commands_->state() != QLocalSocket::ConnectedState) return;
-    const std::string message = swayipc::EncodeMessage(swayipc::kRunCommand, command);
-    commands_->write(message.data(), static_cast<qint64>(message.size()));
-    commands_->flush();
-    sent_.push_back({window, placement});
+    if (!commands_.Connected()) return;
+    if (commands_.Write(swayipc::EncodeMessage(swayipc::kRunCommand, command)))
+        sent_.push_back({window, placement});
 }
 
 void SwayWindows::OnCommandReplies() {
-    const QByteArray bytes = commands_->readAll();
-    commandReplies_.Feed(
-        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    commandReplies_.Feed(commands_.ReadAll());
     while (std::optional<swayipc::Message> reply = commandReplies_.Next()) {
         if (sent_.empty()) continue;
         const Sent sent = sent_.front();
@@ -283,8 +349,7 @@ void SwayWindows::OnCommandReplies() {
 }
 
 void SwayWindows::OnEvents() {
-    const QByteArray bytes = events_->readAll();
-    eventStream_.Feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    eventStream_.Feed(events_.ReadAll());
     while (std::optional<swayipc::Message> message = eventStream_.Next()) {
         if (message->type == swayipc::kSubscribe) {
             // Windows Sway mapped before the subscription took effect.

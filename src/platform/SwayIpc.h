@@ -6,6 +6,7 @@
 #include <QRect>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-class QLocalSocket;
+class QSocketNotifier;
 class QWidget;
 
 // Sway tiles ordinary X windows and centres floating ones: no X hint makes it put a
@@ -118,8 +119,23 @@ private:
     void OnCommandReplies();
     void OnEvents();
 
-    std::unique_ptr<QLocalSocket> commands_;
-    std::unique_ptr<QLocalSocket> events_;
+    // One end of a stream to Sway's socket; Qt's local socket would bring in Qt Network
+    // and its libraries at every start.
+    class Stream {
+    public:
+        ~Stream();
+        bool Connect(const QString& path, QObject* context, std::function<void()> readable);
+        bool Connected() const { return fd_ >= 0; }
+        bool Write(std::string_view bytes);
+        std::string ReadAll();  // what has come; the end of the stream closes it
+
+    private:
+        void Close(bool now);
+        int fd_ = -1;
+        std::unique_ptr<QSocketNotifier> notifier_;
+    };
+    Stream commands_;
+    Stream events_;
     swayipc::MessageDecoder commandReplies_;
     swayipc::MessageDecoder eventStream_;
     // Commands waiting for their reply, in the order sent.

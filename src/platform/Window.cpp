@@ -94,7 +94,8 @@ constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
 
 // Before mapping, the window manager reads the states from the window itself, and Qt
 // adds its own to what the property holds when it maps the window. Nothing is read back.
-void WriteStatesBeforeMapping(xcb_connection_t* c, xcb_window_t window, bool allDesktops) {
+// Returns whether the property holds any state (Qt then writes it once more).
+bool WriteStatesBeforeMapping(xcb_connection_t* c, xcb_window_t window, bool allDesktops) {
     std::vector<xcb_atom_t> atoms{Atom(c, NetWmStateSkipTaskbar), Atom(c, NetWmStateSkipPager)};
     if (allDesktops) atoms.push_back(Atom(c, NetWmStateSticky));
     std::erase(atoms, XCB_ATOM_NONE);
@@ -111,6 +112,7 @@ void WriteStatesBeforeMapping(xcb_connection_t* c, xcb_window_t window, bool all
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, Atom(c, NetWmWindowType),
                                 XCB_ATOM_ATOM, 32, 1, &utility);
     }
+    return !atoms.empty();
 }
 
 // Once the window manager has the window, only a request to it changes the states.
@@ -213,6 +215,57 @@ private:
     std::map<xcb_window_t, xcb_window_t> frames_;  // frame -> the program's window in it
 };
 
+// Qt reads _NET_WM_STATE back from the server at each notice that it changed, a blocking
+// round trip. Before a window is mapped the notices only tell of the program's own
+// writes: the window manager leaves a window alone until it is asked to map it, and its
+// own changes reach the stream after them. Those notices are dropped, the others kept.
+class OwnStateNotices : public QAbstractNativeEventFilter {
+public:
+    static OwnStateNotices& Instance() {
+        static auto* notices = [] {
+            auto* n = new OwnStateNotices;
+            QCoreApplication::instance()->installNativeEventFilter(n);
+            return n;
+        }();
+        return *notices;
+    }
+
+    void Expect(xcb_window_t window, int count) {
+        if (count > 0) expected_[window] += count;
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t" || expected_.empty()) return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        switch (event->response_type & 0x7F) {
+            case XCB_PROPERTY_NOTIFY: {
+                const auto& notify = *reinterpret_cast<xcb_property_notify_event_t*>(event);
+                xcb_connection_t* c = Connection();
+                if (!c || notify.state != XCB_PROPERTY_NEW_VALUE ||
+                    notify.atom != Atom(c, NetWmState))
+                    return false;
+                auto it = expected_.find(notify.window);
+                if (it == expected_.end()) return false;
+                if (--it->second == 0) expected_.erase(it);
+                return true;
+            }
+            case XCB_MAP_NOTIFY:
+                // From here on the window manager may change the states too.
+                expected_.erase(reinterpret_cast<xcb_map_notify_event_t*>(event)->window);
+                break;
+            case XCB_DESTROY_NOTIFY:
+                expected_.erase(reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window);
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    std::map<xcb_window_t, int> expected_;  // window -> own notices still to come
+};
+
 // Writes the states each time the window is about to be mapped: the window manager drops
 // _NET_WM_STATE when a window is withdrawn, and Qt may recreate the native window.
 class DesktopHintsKeeper : public QObject {
@@ -230,10 +283,12 @@ public:
         xcb_connection_t* c = Connection();
         if (!c || !window_ || !window_->testAttribute(Qt::WA_WState_Created)) return;
         const auto id = static_cast<xcb_window_t>(window_->winId());
-        if (window_->isVisible())
+        if (window_->isVisible()) {
             RequestStates(c, id, allDesktops_);
-        else
+        } else {
             WriteStatesBeforeMapping(c, id, allDesktops_);
+            OwnStateNotices::Instance().Expect(id, 1);
+        }
         xcb_flush(c);
     }
 
@@ -246,7 +301,12 @@ protected:
                 // After the native window exists and before it is mapped.
                 if (xcb_connection_t* c = Connection()) {
                     const auto id = static_cast<xcb_window_t>(window_->winId());
-                    WriteStatesBeforeMapping(c, id, allDesktops_);
+                    // Qt merges its own states into the property just before mapping. A
+                    // spontaneous show is a window coming back from minimised, which the
+                    // window manager holds already.
+                    const bool merged = WriteStatesBeforeMapping(c, id, allDesktops_);
+                    if (!event->spontaneous())
+                        OwnStateNotices::Instance().Expect(id, merged ? 2 : 1);
                     FrameMoveWatcher::Instance().Watch(id);
                 }
                 if (sway) sway->WillMap(window_, allDesktops_);

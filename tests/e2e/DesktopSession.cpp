@@ -239,7 +239,9 @@ testing::AssertionResult DesktopSession::Start(const SessionOptions& options) {
     if (desktop == Desktop::Openbox) {
         if (auto result = StartHelper("openbox", {"--sm-disable"}); !result) return result;
     }
-    if (auto result = WaitForWindowManager(30000); !result) return result;
+    if (desktop != Desktop::NoWindowManager) {
+        if (auto result = WaitForWindowManager(30000); !result) return result;
+    }
     if (options.trayHost) {
         if (auto result = StartTrayHost(); !result) return result;
     }

@@ -51,7 +51,14 @@ struct SessionOptions {
     //                are the compositor's: input through xdotool reaches the program as a
     //                user's would, through the compositor.
     //   Sway         the same way (Sway refuses root: as root it runs as nobody).
-    enum class Desktop { Openbox, Weston, WestonOnX11, Sway } desktop = Desktop::Openbox;
+    //   NoWindowManager  Xvfb alone, for a test that manages the windows itself.
+    enum class Desktop {
+        Openbox,
+        Weston,
+        WestonOnX11,
+        Sway,
+        NoWindowManager
+    } desktop = Desktop::Openbox;
 };
 
 // One top-level window as the X server and the window manager see it.

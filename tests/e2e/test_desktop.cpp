@@ -7,15 +7,20 @@
 
 #include <poll.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "ProgramWindows.h"
 #include "note/StateFile.h"
 #include "platform/Cp949.h"
+#include "settings/NoteSettings.h"
 
 namespace {
 
@@ -243,6 +248,191 @@ TEST_F(Desktop, TheZoomOfANewNoteCoversOnlyTheNoteAndGoesAfterwards) {
 
     ASSERT_TRUE(session.SendCommand(32779));
     EXPECT_EQ(p.WaitForExit(10000), 0);
+}
+
+// The test as the window manager of a desktop without one: each window is looked at when
+// it asks to be mapped, before it is on the screen, and mapped then. A window that is
+// withdrawn loses its states, as EWMH has window managers do.
+class MapRequests {
+public:
+    struct Request {
+        uint32_t window = 0;
+        QSize size;
+        QStringList states;    // _NET_WM_STATE when it asked
+        uint32_t desktop = 0;  // _NET_WM_DESKTOP when it asked, 0 if none
+    };
+
+    explicit MapRequests(const QString& display)
+        : c_(xcb_connect(display.toLatin1().constData(), nullptr)) {
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        const uint32_t mask =
+            XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_generic_error_t* error = xcb_request_check(
+            c_, xcb_change_window_attributes_checked(c_, root_, XCB_CW_EVENT_MASK, &mask));
+        redirected_ = error == nullptr;
+        std::free(error);
+        state_ = Atom("_NET_WM_STATE");
+        desktop_ = Atom("_NET_WM_DESKTOP");
+    }
+    ~MapRequests() { xcb_disconnect(c_); }
+
+    bool Redirected() const { return redirected_; }
+    const std::vector<Request>& Seen() const { return requests_; }
+    int Withdrawn() const { return withdrawn_; }
+
+    // Answers what has come: maps, configures, and takes the states of withdrawn windows.
+    void Serve() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+            switch (event->response_type & 0x7f) {
+                case XCB_MAP_REQUEST: {
+                    const auto* map = reinterpret_cast<xcb_map_request_event_t*>(event);
+                    requests_.push_back(Look(map->window));
+                    xcb_map_window(c_, map->window);
+                    break;
+                }
+                case XCB_CONFIGURE_REQUEST: {
+                    const auto* r = reinterpret_cast<xcb_configure_request_event_t*>(event);
+                    std::vector<uint32_t> values;
+                    const std::pair<uint16_t, int32_t> fields[] = {
+                        {XCB_CONFIG_WINDOW_X, r->x},
+                        {XCB_CONFIG_WINDOW_Y, r->y},
+                        {XCB_CONFIG_WINDOW_WIDTH, r->width},
+                        {XCB_CONFIG_WINDOW_HEIGHT, r->height},
+                        {XCB_CONFIG_WINDOW_BORDER_WIDTH, r->border_width},
+                        {XCB_CONFIG_WINDOW_SIBLING, int32_t(r->sibling)},
+                        {XCB_CONFIG_WINDOW_STACK_MODE, r->stack_mode}};
+                    for (const auto& [bit, value] : fields)
+                        if (r->value_mask & bit) values.push_back(uint32_t(value));
+                    xcb_configure_window(c_, r->window, r->value_mask, values.data());
+                    break;
+                }
+                case XCB_UNMAP_NOTIFY: {
+                    const auto* unmap = reinterpret_cast<xcb_unmap_notify_event_t*>(event);
+                    xcb_delete_property(c_, unmap->window, state_);
+                    xcb_delete_property(c_, unmap->window, desktop_);
+                    if (unmap->event == root_ && !(unmap->response_type & 0x80)) ++withdrawn_;
+                    break;
+                }
+                default:
+                    break;
+            }
+            std::free(event);
+        }
+        // Everything asked is done before the test goes on.
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+
+private:
+    uint32_t Atom(const char* name) {
+        auto* reply =
+            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, strlen(name), name), nullptr);
+        const uint32_t atom = reply ? reply->atom : 0;
+        std::free(reply);
+        return atom;
+    }
+    Request Look(uint32_t window) {
+        Request r;
+        r.window = window;
+        if (auto* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr)) {
+            r.size = QSize(g->width, g->height);
+            std::free(g);
+        }
+        auto* states = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, window, state_, XCB_ATOM_ATOM, 0, 64), nullptr);
+        if (states) {
+            const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(states));
+            for (int i = 0; i < xcb_get_property_value_length(states) / 4; ++i) {
+                auto* name = xcb_get_atom_name_reply(c_, xcb_get_atom_name(c_, atoms[i]), nullptr);
+                if (!name) continue;
+                r.states.append(QString::fromLatin1(xcb_get_atom_name_name(name),
+                                                    xcb_get_atom_name_name_length(name)));
+                std::free(name);
+            }
+            std::free(states);
+        }
+        auto* desktop = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, window, desktop_, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        if (desktop && xcb_get_property_value_length(desktop) >= 4)
+            r.desktop = *static_cast<const uint32_t*>(xcb_get_property_value(desktop));
+        std::free(desktop);
+        return r;
+    }
+
+    xcb_connection_t* c_;
+    xcb_window_t root_ = 0;
+    bool redirected_ = false;
+    uint32_t state_ = 0, desktop_ = 0;
+    std::vector<Request> requests_;
+    int withdrawn_ = 0;
+};
+
+TEST(DesktopHints, NotesAskToBeMappedWithTheirStatesAlreadySet) {
+    DesktopSession session;
+    ASSERT_TRUE(session.Start({.desktop = SessionOptions::Desktop::NoWindowManager}));
+    // One open note and one folded, as the desktop state file keeps them.
+    NoteSettings defaults;
+    defaults.SetDefaults(96, "user");
+    NoteRecord open;
+    open.rect = RECT{100, 100, 340, 310};
+    open.textColor = defaults.textColor;
+    open.font = defaults.defaultFont;
+    open.text = "open";
+    NoteRecord folded = open;
+    folded.rect = RECT{400, 100, 640, 310};
+    folded.folded = 1;
+    ASSERT_TRUE(QDir().mkpath(session.UserFolder()));
+    QFile file(session.UserFolder() + "/duduzoz.dsk");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const std::string bytes = SerializeStateFile(0, 0, {open, folded});
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    file.close();
+
+    MapRequests manager(session.Display());
+    ASSERT_TRUE(manager.Redirected());
+    const auto notes = [&] {
+        std::vector<MapRequests::Request> seen;
+        for (const MapRequests::Request& r : manager.Seen())
+            if (r.size == QSize(240, 210) || r.size == QSize(40, 14)) seen.push_back(r);
+        return seen;
+    };
+    const auto expectStates = [](const std::vector<MapRequests::Request>& seen) {
+        for (const MapRequests::Request& r : seen) {
+            const std::string states = r.states.join(' ').toStdString();
+            EXPECT_TRUE(r.states.contains("_NET_WM_STATE_SKIP_TASKBAR")) << states;
+            EXPECT_TRUE(r.states.contains("_NET_WM_STATE_SKIP_PAGER")) << states;
+            EXPECT_TRUE(r.states.contains("_NET_WM_STATE_STICKY")) << states;
+            EXPECT_EQ(r.desktop, 0xFFFFFFFFu);
+        }
+    };
+
+    Program& p = session.StartProgram();
+    ASSERT_TRUE(session.WaitUntil([&] {
+        manager.Serve();
+        return notes().size() == 2;
+    })) << p.Stderr().constData();
+    ASSERT_NO_FATAL_FAILURE(expectStates(notes()));
+    EXPECT_EQ(notes()[0].size, QSize(240, 210));
+    EXPECT_EQ(notes()[1].size, QSize(40, 14));
+
+    // Hidden, the notes are withdrawn and lose their states; shown again, they have them
+    // once more before they ask.
+    ASSERT_TRUE(session.WaitForCommandSocket(20000));
+    const int withdrawnBefore = manager.Withdrawn();
+    ASSERT_TRUE(session.SendCommand(32869));
+    ASSERT_TRUE(session.WaitUntil([&] {
+        manager.Serve();
+        return manager.Withdrawn() >= withdrawnBefore + 2;
+    }));
+    ASSERT_TRUE(session.SendCommand(32869));
+    ASSERT_TRUE(session.WaitUntil([&] {
+        manager.Serve();
+        return notes().size() == 4;
+    }));
+    const std::vector<MapRequests::Request> all = notes();
+    expectStates({all.begin() + 2, all.end()});
+
+    ASSERT_TRUE(session.SendCommand(32779));
+    EXPECT_EQ(p.WaitForExit(10000), 0) << p.Stderr().constData();
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include <cstring>
 
 #include "ProgramWindows.h"
+#include "note/StateFile.h"
+#include "settings/NoteSettings.h"
 
 namespace {
 
@@ -148,6 +150,46 @@ TEST_F(Startup, RuntimeFolderOfAnotherUserIsNeverUsed) {
     EXPECT_FALSE(QFile::exists(folder + "/command"));
     p.Terminate();
     p.WaitForExit(10000);
+}
+
+// The shared objects mapped into a running process, one path a line.
+QByteArray MappedFiles(qint64 pid) {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+}
+
+TEST_F(Startup, TheAudioStackIsLoadedAtTheFirstSoundNotAtTheStart) {
+    ASSERT_TRUE(session.Start());
+    // A stored note: the start itself plays nothing.
+    NoteSettings defaults;
+    defaults.SetDefaults(96, "user");
+    NoteRecord stored;
+    stored.rect = RECT{100, 100, 340, 310};
+    stored.textColor = defaults.textColor;
+    stored.font = defaults.defaultFont;
+    ASSERT_TRUE(QDir().mkpath(session.UserFolder()));
+    QFile file(session.UserFolder() + "/duduzoz.dsk");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const std::string bytes = SerializeStateFile(0, 0, {stored});
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    file.close();
+
+    Program& p = session.StartProgram();
+    ASSERT_TRUE(session.WaitForCommandSocket(20000)) << p.Stderr().constData();
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 1; }));
+    const QByteArray atStart = MappedFiles(p.Pid());
+    ASSERT_TRUE(atStart.contains("libQt6Widgets"));
+    EXPECT_FALSE(atStart.contains("libQt6Multimedia"));
+    EXPECT_FALSE(atStart.contains("duduzoz-sound"));
+
+    // A new note plays its sound: the player comes from beside the program.
+    ASSERT_TRUE(session.SendCommand(32866));
+    EXPECT_TRUE(session.WaitUntil([&] {
+        const QByteArray now = MappedFiles(p.Pid());
+        return now.contains("/duduzoz-sound.so") && now.contains("libQt6Multimedia");
+    }));
+    ASSERT_TRUE(session.SendCommand(32779));
+    EXPECT_EQ(p.WaitForExit(10000), 0) << p.Stderr().constData();
 }
 
 // A pixel of the screen relative to a note's top-left corner.
