@@ -9,6 +9,7 @@
 #include "app/NoteApp.h"
 #include "platform/DisplayLoss.h"
 #include "platform/SessionEnd.h"
+#include "platform/SystemInfo.h"
 #include "platform/Window.h"
 #include "res/Pictures.h"
 #include "res/Strings.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    KeepDBusFromAutolaunching();
     QApplication app(argc, argv);
     QApplication::setApplicationName("duduzoz");
     SettleWindowClass();

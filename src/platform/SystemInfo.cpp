@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStandardPaths>
 
 #include <chrono>
 #include <climits>
@@ -127,4 +128,12 @@ int MulDiv(int a, int b, int c) {
     const long long r = (num >= 0 ? num + div / 2 : num - div / 2) / div;
     if (r > INT_MAX || r < -INT_MAX) return -1;
     return static_cast<int>(r);
+}
+
+void KeepDBusFromAutolaunching() {
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"))) return;
+    if (!QStandardPaths::findExecutable(QStringLiteral("dbus-launch")).isEmpty()) return;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 }

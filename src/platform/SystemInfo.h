@@ -35,3 +35,9 @@ int ScreenLogicalDpiY();
 // MulDiv with the platform's rounding: (a * b + c / 2) / c in 64 bits, rounding halves
 // away from zero for negative results too; -1 when c is 0 or the result overflows.
 int MulDiv(int a, int b, int c);
+
+// With no session bus to be found ($DBUS_SESSION_BUS_ADDRESS unset, no $XDG_RUNTIME_DIR/bus)
+// and no dbus-launch to start one, the first use of D-Bus (Qt's tray icon, accessibility)
+// would still try to autolaunch a bus, a fork at every start for nothing: this tells
+// D-Bus there is none. Called before the application object is made.
+void KeepDBusFromAutolaunching();

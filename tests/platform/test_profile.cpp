@@ -118,4 +118,55 @@ TEST(SystemInfo, FoldersAndArithmetic) {
         EXPECT_EQ(MulDiv(m.a, m.b, m.c), m.r) << m.a << "*" << m.b << "/" << m.c;
 }
 
+// D-Bus is told there is no session bus only when none can be found or started.
+TEST(SystemInfo, DBusIsKeptFromAutolaunchingOnlyWhereNoBusCanBeHad) {
+    const QByteArray savedAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray savedPath = qgetenv("PATH");
+    QTemporaryDir runtime, tools, bare;
+    ASSERT_TRUE(runtime.isValid() && tools.isValid() && bare.isValid());
+    QFile launcher(tools.filePath("dbus-launch"));
+    ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
+    launcher.write("#!/bin/sh\n");
+    launcher.close();
+    launcher.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    const struct {
+        const char* name;
+        QByteArray address;
+        bool busSocket;
+        QString path;
+        QByteArray after;
+    } cases[] = {
+        {"nothing to be had", "", false, bare.path(), "disabled:"},
+        {"an address given", "unix:path=/run/x", false, bare.path(), "unix:path=/run/x"},
+        {"the runtime folder's bus", "", true, bare.path(), ""},
+        {"dbus-launch can start one", "", false, tools.path(), ""},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(runtime.filePath("bus"));
+        if (c.busSocket) {
+            QFile bus(runtime.filePath("bus"));
+            ASSERT_TRUE(bus.open(QIODevice::WriteOnly));
+        }
+        if (c.address.isEmpty())
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else
+            qputenv("DBUS_SESSION_BUS_ADDRESS", c.address);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        qputenv("PATH", QFile::encodeName(c.path));
+        KeepDBusFromAutolaunching();
+        EXPECT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS"), c.after) << c.name;
+    }
+    const auto restore = [](const char* name, const QByteArray& value) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    };
+    restore("DBUS_SESSION_BUS_ADDRESS", savedAddress);
+    restore("XDG_RUNTIME_DIR", savedRuntime);
+    restore("PATH", savedPath);
+}
+
 }  // namespace
