@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QEvent>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -20,6 +21,7 @@
 #include "note/DiscardQuestion.h"
 #include "note/NoteColors.h"
 #include "note/NoteEdit.h"
+#include "platform/Cp949.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalLoop.h"
 #include "platform/SystemInfo.h"
@@ -59,7 +61,7 @@ CNote::CNote(CMainFrame* frame, const NoteBitmaps& bitmaps)
 
 CNote::~CNote() = default;
 
-void CNote::CreateNoteWindow() {
+void CNote::CreateNoteWindow(std::string_view storedText) {
     if (windowCreated_) return;
     windowCreated_ = true;
     // An ordinary window without frame: window managers place it where it asks (the X
@@ -69,6 +71,9 @@ void CNote::CreateNoteWindow() {
     setAttribute(Qt::WA_NoSystemBackground);
     // Untitled, X would show the application's name, as message boxes are captioned.
     setWindowTitle(QStringLiteral("쪽지"));
+    // A note is in no task bar or pager: the application icon at its smallest size only,
+    // since Qt converts and sends every size of a window's icon for each window made.
+    setWindowIcon(QIcon(QApplication::windowIcon().pixmap(16)));
     // A stored note may be of any size: its window is at most the whole desktop, and the
     // note keeps what its window has.
     if (const QSize desktop = VirtualScreenSize(); !desktop.isEmpty())
@@ -88,6 +93,9 @@ void CNote::CreateNoteWindow() {
     ApplyFont();
     ApplyColors();
     edit->show();
+    // Lone CR or LF bytes come back as CR LF, so a full stored text may grow past what a
+    // note holds: then it keeps as much as fits.
+    if (!storedText.empty()) edit->SetStoredText(FitNoteText(storedText, CNoteEdit::kMaxBytes));
 
     if (folded == 1) {
         folded = 0;

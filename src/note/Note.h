@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "app/Wheel.h"
 #include "note/NotePainter.h"
@@ -35,7 +36,9 @@ public:
     CNote(CMainFrame* mainFrame, const NoteBitmaps& noteBitmaps);
     ~CNote() override;
 
-    void CreateNoteWindow();
+    // storedText (CP949, as stored) goes in before the window is shown, so that the edit
+    // lays it out when it is first painted rather than once more at once.
+    void CreateNoteWindow(std::string_view storedText = {});
     void Reveal(bool animate, bool focus);
     void AnimateClose();
     void ShowNote();

@@ -113,6 +113,22 @@ const std::string& CNoteEdit::Cp949Text() const {
     return *encoded_;
 }
 
+bool CNoteEdit::SetStoredText(std::string_view bytes) {
+    const QString text = FromCp949(bytes.substr(0, bytes.find('\0')), true);
+    std::string encoded = ToCp949(text, true);
+    if (encoded.size() > kMaxBytes) return false;
+    settingStored_ = true;
+    setPlainText(text);
+    settingStored_ = false;
+    text_ = document()->toRawText();
+    bytes_ = encoded.size();
+    encoded_ = std::move(encoded);
+    Q_ASSERT(ToCp949(text_, true) == *encoded_);
+    changed_ = false;
+    changedOld_.clear();
+    return true;
+}
+
 void CNoteEdit::insertFromMimeData(const QMimeData* source) {
     // A paste or drop that cannot fit is refused before it is laid out at all: a
     // megabyte in one line takes long to lay out, and again to take back.
@@ -124,6 +140,7 @@ void CNoteEdit::insertFromMimeData(const QMimeData* source) {
 }
 
 void CNoteEdit::TrackChange(int position, int /*removed*/, int added) {
+    if (settingStored_) return;
     // Qt may count the final paragraph end in; the lengths tell what really went.
     const qsizetype length = document()->characterCount() - 1;
     const qsizetype oldLength = text_.size();
@@ -183,7 +200,7 @@ void CNoteEdit::Resync() {
 }
 
 void CNoteEdit::CheckChange() {
-    if (correcting_) return;
+    if (correcting_ || settingStored_) return;
     // A change that went by unreported leaves the length out of step.
     if (text_.size() != document()->characterCount() - 1) Resync();
     if (!changed_) return;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/Wheel.h"
 
@@ -39,6 +40,10 @@ public:
     std::size_t Cp949Bytes() const { return bytes_; }
     // The whole text in CP949 with CR LF line breaks, converted once per change.
     const std::string& Cp949Text() const;
+    // Replaces the text by a stored one (CP949, up to its first zero byte), at the cost of
+    // one conversion each way: the checks typing needs are left out. False, and nothing
+    // changed, when it does not fit.
+    bool SetStoredText(std::string_view bytes);
 
     // A composition of an input method committed as a whole, where and when.
     struct Committed {
@@ -81,8 +86,9 @@ private:
     QString changedOld_;
     mutable std::optional<std::string> encoded_;  // Cp949Text() until the text changes
     bool correcting_ = false;
-    QString preedit_;          // what the input method is composing here, not yet in the text
-    Committed lastCommitted_;  // the last composition committed here as a whole
+    bool settingStored_ = false;  // SetStoredText keeps text_ and bytes_ itself
+    QString preedit_;             // what the input method is composing here, not yet in the text
+    Committed lastCommitted_;     // the last composition committed here as a whole
     WheelAccumulator wheel_;
 };
 

@@ -142,16 +142,6 @@ StateFileContents ParseStateFile(std::string_view bytes) {
 
 // --- The main frame's side: notes to and from the file ---
 
-namespace {
-
-// Puts a stored text into a new note. Lone CR or LF bytes come back as CR LF, so a full
-// stored text may grow past what a note holds: then it keeps as much as fits.
-void PutStoredText(CNoteEdit* edit, const std::string& text) {
-    InsertText(edit, FitNoteText(text, CNoteEdit::kMaxBytes), -1);
-}
-
-}  // namespace
-
 std::string CMainFrame::StateFileBytes() const {
     // Each note's text as it keeps it encoded: written straight into the file's bytes.
     auto text = [](const CNote* note) {
@@ -254,9 +244,8 @@ bool CMainFrame::ReadStateFile(const QString& path) {
         note->folded = r.folded != 0 ? 1 : 0;
         note->logFont = r.font;
         // Folds a folded note and shows or hides it as the notes are.
-        note->CreateNoteWindow();
+        note->CreateNoteWindow(r.text);
         if (note->folded) note->Fold();
-        PutStoredText(note->Edit(), r.text);
         note->modified = 0;
         if (r.alarmState != AlarmNone) {
             // A note stored while ringing rings again at the first check once its time is due.
