@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <random>
 
 #include "NoteTestSupport.h"
@@ -69,6 +70,39 @@ TEST_F(NoteEdit, InsertTextCountsBytesAndCopyTextGivesCrLf) {
     EXPECT_EQ(CopyText(Edit()), Cp("첫 줄") + "\r\n" + Cp("둘째 줄"));
     EXPECT_EQ(Edit()->BytePosition(3), 5);  // "첫 줄" is 5 bytes
     EXPECT_EQ(Edit()->CharPosition(7), 4);  // after the line break
+}
+
+// A stored text goes in whole, replacing what was there, and is then counted and copied
+// as if typed: its kept count and copy are those of a full conversion.
+TEST_F(NoteEdit, AStoredTextIsKeptAsAFullConversionWouldKeepIt) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string copy;
+    } cases[] = {
+        {"korean lines", Cp("가나") + "\r\n" + Cp("다"), Cp("가나") + "\r\n" + Cp("다")},
+        {"lone breaks grow", "a\rb\nc", "a\r\nb\r\nc"},
+        {"unknown pair", "x\xA2\xE8y", "x??y"},
+        {"up to a zero byte", std::string("ab\0cd", 5), "ab"},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) {
+        Edit()->setPlainText("was here");
+        ASSERT_TRUE(Edit()->SetStoredText(c.bytes)) << c.name;
+        EXPECT_EQ(CopyText(Edit()), c.copy) << c.name;
+        EXPECT_EQ(Edit()->Cp949Bytes(), ToCp949(Edit()->document()->toRawText(), true).size())
+            << c.name;
+    }
+    // Typing after it is counted from there.
+    Edit()->moveCursor(QTextCursor::End);
+    Type(QString::fromUtf8("한"));
+    EXPECT_EQ(Edit()->Cp949Bytes(), 2u);
+    EXPECT_EQ(CopyText(Edit()), Cp("한"));
+
+    // A text that does not fit changes nothing.
+    ASSERT_TRUE(Edit()->SetStoredText("kept"));
+    EXPECT_FALSE(Edit()->SetStoredText(std::string(CNoteEdit::kMaxBytes + 1, 'x')));
+    EXPECT_EQ(CopyText(Edit()), "kept");
 }
 
 TEST_F(NoteEdit, TextOutsideCp949BecomesQuestionMarksAtOnce) {
