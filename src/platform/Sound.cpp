@@ -30,7 +30,7 @@ private:
     SoundPlayer* Module() {
         if (tried_) return module_;
         tried_ = true;
-        QLibrary library(ProgramFolder() + "/duduzoz-sound");
+        QLibrary library(ProgramFolder() + "/modules/duduzoz-sound");
         // The player it made outlives this function; the module stays to the end.
         library.setLoadHints(QLibrary::PreventUnloadHint);
         using Make = SoundPlayer* (*)();

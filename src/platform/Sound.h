@@ -12,7 +12,7 @@ public:
     virtual void Stop() = 0;
 };
 
-// The player in use: QSoundEffect (from the module duduzoz-sound beside the program)
+// The player in use: QSoundEffect (from the module modules/duduzoz-sound of the program folder)
 // unless a test installed another (nullptr: back to it).
 SoundPlayer& Sounds();
 void SetSoundPlayer(SoundPlayer* player);

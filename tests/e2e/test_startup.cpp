@@ -183,7 +183,7 @@ TEST_F(Startup, TheAudioStackIsLoadedAtTheFirstSoundNotAtTheStart) {
     ASSERT_TRUE(session.SendCommand(32866));
     EXPECT_TRUE(session.WaitUntil([&] {
         const QByteArray now = MappedFiles(p.Pid());
-        return now.contains("/duduzoz-sound.so") && now.contains("libQt6Multimedia");
+        return now.contains("/modules/duduzoz-sound.so") && now.contains("libQt6Multimedia");
     }));
     ASSERT_TRUE(session.SendCommand(32779));
     EXPECT_EQ(p.WaitForExit(10000), 0) << p.Stderr().constData();

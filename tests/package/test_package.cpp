@@ -219,7 +219,7 @@ TEST_F(Package, HoldsTheProgramItsSoundsItsLinkAndWhatDesktopsAndDistributionsRe
     QStringList expected{
         "usr/bin/duduzoz",
         "usr/lib/duduzoz/duduzoz",
-        "usr/lib/duduzoz/duduzoz-sound.so",
+        "usr/lib/duduzoz/modules/duduzoz-sound.so",
         "usr/lib/duduzoz/whiz.wav",
         "usr/lib/duduzoz/zoop.wav",
         "usr/lib/duduzoz/bigring.wav",
