@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchNotes.h"
 #include "BenchText.h"
 #include "app/MainFrame.h"
 #include "note/StateFile.h"
@@ -33,15 +34,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::string FileBytes() {
-    std::string text = ToCp949(BenchNoteText(), true);
-    text.resize(1024, 'x');
-    std::vector<NoteRecord> notes(1000);
-    for (int i = 0; i < 1000; ++i) {
-        notes[i].rect = RECT{i % 700, i % 500, i % 700 + 240, i % 500 + 210};
-        notes[i].colorIndex = i % 4;
-        notes[i].text = text;
-    }
-    return SerializeStateFile(512, 384, notes);
+    return SerializeStateFile(512, 384, BenchThousandNotes());
 }
 
 bool FloorSave(const QString& folder, const QByteArray& bytes) {

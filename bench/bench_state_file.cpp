@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "BenchNotes.h"
 #include "BenchText.h"
 #include "app/MainFrame.h"
 #include "note/StateFile.h"
@@ -25,15 +26,7 @@ namespace {
 QTemporaryDir* g_dir = nullptr;
 
 std::vector<NoteRecord> Notes() {
-    std::string text = ToCp949(BenchNoteText(), true);
-    text.resize(1024, 'x');
-    std::vector<NoteRecord> notes(1000);
-    for (int i = 0; i < 1000; ++i) {
-        notes[i].rect = RECT{i % 700, i % 500, i % 700 + 240, i % 500 + 210};
-        notes[i].colorIndex = i % 4;
-        notes[i].text = text;
-    }
-    return notes;
+    return BenchThousandNotes();
 }
 
 std::string FileBytes() {
