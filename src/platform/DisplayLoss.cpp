@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/X11.h"
+
 namespace {
 
 QtMessageHandler g_former = nullptr;
@@ -34,9 +36,8 @@ void WatchMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 }  // namespace
 
 DisplayLossWatch::DisplayLossWatch(std::function<void()> work) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection() || g_work) return;
-    g_connection = x11->connection();
+    if (g_work || !X11Connection()) return;
+    g_connection = X11Connection();
     g_work = new std::function<void()>(std::move(work));
     g_former = qInstallMessageHandler(WatchMessages);
 }

@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/X11.h"
+
 namespace swayipc {
 namespace {
 
@@ -126,19 +128,6 @@ bool Succeeded(std::string_view replyPayload) {
 // --- The connection to Sway ---
 
 namespace {
-
-xcb_connection_t* XConnection() {
-    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-// Waits until the X server has handled every request sent so far, so that Sway, the X
-// server's window manager, has the program's own configure requests before the command
-// that follows them: Sway centres a floating window that asks for a new size itself.
-void SyncWithXServer() {
-    if (xcb_connection_t* c = XConnection())
-        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-}
 
 constexpr int kConnectMs = 1000;
 
@@ -289,7 +278,9 @@ void SwayWindows::MovedByProgram(QWidget* window) {
 
 void SwayWindows::PlaceMovedWindows() {
     const std::set<std::uint32_t> moved = std::exchange(movedByProgram_, {});
-    SyncWithXServer();
+    // Sway, the X server's window manager, must have the program's own configure requests
+    // before the commands that follow: it centres a floating window that asks for a new size.
+    X11Sync();
     for (std::uint32_t id : moved) {
         auto it = windows_.find(id);
         // Sway refuses one it has not mapped yet; its window event places it then.

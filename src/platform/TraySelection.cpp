@@ -11,37 +11,17 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-xcb_connection_t* Connection() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-// The screen the display name asks for, as Qt connected to it.
-int ScreenNumber() {
-    char* host = nullptr;
-    int display = 0, screen = 0;
-    if (!xcb_parse_display(nullptr, &host, &display, &screen)) screen = 0;
-    std::free(host);
-    return screen;
-}
-
-}  // namespace
+#include "platform/X11.h"
 
 TraySelection::TraySelection() {
-    xcb_connection_t* c = Connection();
+    xcb_connection_t* c = X11Connection();
     if (!c) return;
     const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
     if (!xfixes || !xfixes->present) return;
-    int screenNumber = ScreenNumber();
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (; screens.rem > 0 && screenNumber > 0; --screenNumber) xcb_screen_next(&screens);
-    if (screens.rem <= 0) return;
-    const xcb_window_t root = screens.data->root;
+    const xcb_window_t root = X11Root(c);
+    if (root == XCB_WINDOW_NONE) return;
 
-    const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(ScreenNumber());
+    const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(X11ScreenNumber());
     // Qt has asked for the version on this connection already; the answer is not waited for.
     xcb_discard_reply(
         c,

@@ -17,17 +17,9 @@
 #include <vector>
 
 #include "platform/SwayIpc.h"
+#include "platform/X11.h"
 
 namespace {
-
-bool OnX11() {
-    return QGuiApplication::platformName() == QLatin1String("xcb");
-}
-
-xcb_connection_t* Connection() {
-    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 // The atoms this file uses, interned together on first use: one round trip for all.
 enum AtomId {
@@ -70,11 +62,6 @@ xcb_atom_t Atom(xcb_connection_t* c, AtomId id) {
     return atoms[id];
 }
 
-xcb_window_t RootWindow(xcb_connection_t* c) {
-    // One X screen holds every monitor on today's desktops.
-    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-}
-
 void SendToRoot(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type,
                 const uint32_t (&data)[5]) {
     if (type == XCB_ATOM_NONE) return;
@@ -85,7 +72,7 @@ void SendToRoot(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type,
     event.window = window;
     event.type = type;
     std::memcpy(event.data.data32, data, sizeof data);
-    xcb_send_event(c, 0, RootWindow(c),
+    xcb_send_event(c, 0, X11Root(c),
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
 }
@@ -176,19 +163,19 @@ public:
 
 private:
     void OnReparent(const xcb_reparent_notify_event_t& reparent) {
-        xcb_connection_t* c = Connection();
+        xcb_connection_t* c = X11Connection();
         if (!c || !clients_.count(reparent.window)) return;
         std::erase_if(frames_, [&](const auto& f) { return f.second == reparent.window; });
-        if (reparent.parent == RootWindow(c)) return;
+        if (reparent.parent == X11Root(c)) return;
         frames_[reparent.parent] = reparent.window;
         const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         xcb_change_window_attributes(c, reparent.parent, XCB_CW_EVENT_MASK, &mask);
     }
 
     void TellPlace(xcb_window_t client) {
-        xcb_connection_t* c = Connection();
+        xcb_connection_t* c = X11Connection();
         if (!c) return;
-        const xcb_window_t root = RootWindow(c);
+        const xcb_window_t root = X11Root(c);
         auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, client), nullptr);
         auto* origin = xcb_translate_coordinates_reply(
             c, xcb_translate_coordinates(c, client, root, 0, 0), nullptr);
@@ -240,7 +227,7 @@ public:
         switch (event->response_type & 0x7F) {
             case XCB_PROPERTY_NOTIFY: {
                 const auto& notify = *reinterpret_cast<xcb_property_notify_event_t*>(event);
-                xcb_connection_t* c = Connection();
+                xcb_connection_t* c = X11Connection();
                 if (!c || notify.state != XCB_PROPERTY_NEW_VALUE ||
                     notify.atom != Atom(c, NetWmState))
                     return false;
@@ -280,7 +267,7 @@ public:
 
     void ApplyNow(bool allDesktops) {
         allDesktops_ = allDesktops_ || allDesktops;
-        xcb_connection_t* c = Connection();
+        xcb_connection_t* c = X11Connection();
         if (!c || !window_ || !window_->testAttribute(Qt::WA_WState_Created)) return;
         const auto id = static_cast<xcb_window_t>(window_->winId());
         if (window_->isVisible()) {
@@ -299,7 +286,7 @@ protected:
         switch (event->type()) {
             case QEvent::Show:
                 // After the native window exists and before it is mapped.
-                if (xcb_connection_t* c = Connection()) {
+                if (xcb_connection_t* c = X11Connection()) {
                     const auto id = static_cast<xcb_window_t>(window_->winId());
                     // Qt merges its own states into the property just before mapping. A
                     // spontaneous show is a window coming back from minimised, which the
@@ -369,7 +356,7 @@ void SetForegroundWindow(QWidget* window) {
         sway->Focus(window);
         return;
     }
-    xcb_connection_t* c = Connection();
+    xcb_connection_t* c = X11Connection();
     if (!c) return;
     // Source 2 (pager): window managers honour it as the user's own request, where an
     // application's request may be refused by focus-stealing prevention.

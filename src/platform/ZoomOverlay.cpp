@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/X11.h"
+
 namespace ZoomOverlay {
 
 QRegion OutlineRegion(const std::vector<QRect>& outlines) {
@@ -32,20 +34,6 @@ QRegion OutlineRegion(const std::vector<QRect>& outlines) {
 }
 
 namespace {
-
-bool OnX11() {
-    return QGuiApplication::platformName() == QLatin1String("xcb");
-}
-
-// Waits until the X server has carried out everything sent so far, so that a frame
-// is on the screen before the frame's wait begins.
-void SyncWithServer() {
-    if (!OnX11()) return;
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (!c) return;
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-}
 
 // A window over the animation's area, shaped to the pixels the animation has touched.
 // Pixels of the current outlines show the inverse of the screen as it was when the
@@ -89,7 +77,7 @@ public:
         inverted_ = QRegion();
         Render(shown);
         hide();
-        SyncWithServer();
+        X11Sync();  // the frame is on the screen before its wait begins
     }
 
 protected:
@@ -133,7 +121,7 @@ private:
         }
         store_.endPaint();
         store_.flush(dirty);
-        SyncWithServer();
+        X11Sync();  // the frame is on the screen before its wait begins
     }
 
     QBackingStore store_;
