@@ -7,6 +7,7 @@
 
 #include "app/MainFrame.h"
 #include "app/NoteApp.h"
+#include "note/NoteEdit.h"
 #include "platform/DisplayLoss.h"
 #include "platform/SessionEnd.h"
 #include "platform/SystemInfo.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
         DisplayLossWatch displayLoss([&noteApp] {
             CMainFrame* frame = noteApp.MainFrame();
             if (!frame || !frame->IsWindow()) return;
+            CNoteEdit::CommitAllCompositions();
             frame->StoreStateFile(frame->stateFilePath);
             frame->WriteSettings();
         });

@@ -11,6 +11,7 @@
 #include "net/NetworkState.h"
 #include "note/Animation.h"
 #include "note/ColorMenu.h"
+#include "note/NoteEdit.h"
 #include "platform/Cp949.h"
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"
@@ -206,6 +207,8 @@ void CMainFrame::ShowTrayMenuAt(const QPoint& pos) {
 }
 
 void CMainFrame::SaveDesktopState() {
+    // A syllable still being composed is shown, so it is kept too.
+    CNoteEdit::CommitAllCompositions();
     // What the note manager's editor holds belongs to its note.
     if (noteManager) noteManager->StoreEditorText();
     // Desktop state file.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "note/NoteEdit.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -31,9 +31,10 @@ bool IsCommandKey(const QKeyEvent* e) {
 // True while a refusal is on screen, so that a held key does not stack them up.
 bool g_limitMessageShown = false;
 
-// The composition a note committed to itself as it lost the focus. Some input methods
-// (ibus with Hangul) commit it once more after the focus has moved, into whichever note
-// has it then: that second copy, arriving without a composition of its own, is dropped.
+// The composition a note committed to itself as it lost the focus or as the program
+// ended. The input method commits it once more as it lets go of it, at once (fcitx5) or
+// a little later (ibus with Hangul), into whichever edit has the focus then, this one
+// included: that second copy, arriving without a composition of its own, is dropped.
 CNoteEdit::Committed g_committedOnFocusLoss;
 constexpr std::uint32_t kLateCommitMs = 1000;
 // A commit this shortly before the focus left came with the focus change.
@@ -292,9 +293,8 @@ void CNoteEdit::keyPressEvent(QKeyEvent* e) {
 
 void CNoteEdit::inputMethodEvent(QInputMethodEvent* e) {
     const CNoteEdit::Committed& last = g_committedOnFocusLoss;
-    if (preedit_.isEmpty() && e->preeditString().isEmpty() && last.from && last.from != this &&
-        !e->commitString().isEmpty() && e->commitString() == last.text &&
-        GetTickCount() - last.tick <= kLateCommitMs) {
+    if (preedit_.isEmpty() && e->preeditString().isEmpty() && !last.text.isEmpty() &&
+        e->commitString() == last.text && GetTickCount() - last.tick <= kLateCommitMs) {
         g_committedOnFocusLoss = {};
         e->accept();
         return;
@@ -302,26 +302,31 @@ void CNoteEdit::inputMethodEvent(QInputMethodEvent* e) {
     if (note_ && !e->commitString().isEmpty()) note_->modified = 1;
     // Qt itself asks the input method to commit as the focus is about to move.
     if (!preedit_.isEmpty() && e->commitString() == preedit_ && e->preeditString().isEmpty())
-        lastCommitted_ = {this, preedit_, GetTickCount()};
+        lastCommitted_ = {preedit_, GetTickCount()};
     preedit_ = e->preeditString();
     QPlainTextEdit::inputMethodEvent(e);
 }
 
 void CNoteEdit::CommitComposition() {
-    if (preedit_.isEmpty()) return;
+    const QString pending = preedit_;
+    if (pending.isEmpty()) return;
     QInputMethodEvent commit;
-    commit.setCommitString(preedit_);
+    commit.setCommitString(pending);
     inputMethodEvent(&commit);
+    g_committedOnFocusLoss = {pending, GetTickCount()};
+    if (QInputMethod* im = QGuiApplication::inputMethod()) im->reset();
+}
+
+void CNoteEdit::CommitAllCompositions() {
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* edit = qobject_cast<CNoteEdit*>(widget)) edit->CommitComposition();
 }
 
 void CNoteEdit::focusOutEvent(QFocusEvent* e) {
     // A syllable half composed when another note takes the focus belongs to this note,
     // and to this note only.
-    const QString pending = preedit_;
-    if (!pending.isEmpty()) {
+    if (!preedit_.isEmpty()) {
         CommitComposition();
-        g_committedOnFocusLoss = {this, pending, GetTickCount()};
-        if (QInputMethod* im = QGuiApplication::inputMethod()) im->reset();
     } else if (!lastCommitted_.text.isEmpty() &&
                GetTickCount() - lastCommitted_.tick <= kFocusChangeMs) {
         g_committedOnFocusLoss = lastCommitted_;

@@ -45,9 +45,15 @@ public:
     // changed, when it does not fit.
     bool SetStoredText(std::string_view bytes);
 
-    // A composition of an input method committed as a whole, where and when.
+    // Puts what the input method is still composing here into the text, as typed, and
+    // has the input method let go of it: a syllable half composed is kept, and kept
+    // once, when the focus moves on and before the program saves on its way out.
+    void CommitComposition();
+    // CommitComposition for every edit of the program.
+    static void CommitAllCompositions();
+
+    // A composition of an input method committed as a whole, and when.
     struct Committed {
-        const CNoteEdit* from = nullptr;
         QString text;
         std::uint32_t tick = 0;
     };
@@ -71,8 +77,6 @@ private:
     void CheckChange();
     void ReportTooLong();
     void UpdateTabStops();
-    // Puts what the input method is still composing into the text, as typed.
-    void CommitComposition();
 
     CNote* note_;
     // The raw text, changed with the document piece by piece: typing costs the same in a

@@ -3,6 +3,7 @@
 // tool bar, and how it follows the notes while it is open.
 
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -361,18 +362,21 @@ TEST_F(Manager, TextTypedBeforeTheProgramEndsIsSaved) {
     RunManager([&](CNoteManagerDlg& d) {
         d.editor->moveCursor(QTextCursor::End);
         d.editor->insertPlainText(" after");
+        // A syllable the input method is still composing there.
+        QInputMethodEvent composing(QString::fromUtf8("녕"), {});
+        QApplication::sendEvent(d.editor, &composing);
         // The program is told to end: the notes are saved while the manager is open.
         frame->SaveDesktopState();
         EndAllModalLoops();
     });
     ResumeModalLoops();
-    EXPECT_EQ(TextOf(note), "before after");
+    EXPECT_EQ(TextOf(note), QString::fromUtf8("before after녕"));
     QFile file(frame->stateFilePath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     const StateFileContents read = ParseStateFile(std::string_view(bytes.data(), bytes.size()));
     ASSERT_EQ(read.notes.size(), 1u);
-    EXPECT_EQ(read.notes[0].text, "before after");
+    EXPECT_EQ(read.notes[0].text, "before after\xB3\xE7");  // 녕 in CP949
 }
 
 }  // namespace

@@ -428,6 +428,21 @@ TEST_F(NoteEdit, ACommitThatCameWithTheFocusChangeIsNotRepeatedElsewhere) {
     EXPECT_EQ(other->Edit()->toPlainText(), QString());
 }
 
+TEST_F(NoteEdit, ASyllableCommittedAsTheProgramEndsIsKeptOnce) {
+    Edit()->setFocus();
+    Commit(Edit(), "다안", "녀");
+    Compose(Edit(), "녕");
+    CNoteEdit::CommitAllCompositions();
+    EXPECT_EQ(Text(), QString::fromUtf8("다안녕"));
+    // The input method, let go of it, sends it once more to the same note: dropped.
+    Commit(Edit(), "녕");
+    EXPECT_EQ(Text(), QString::fromUtf8("다안녕"));
+    // Typed again, the same syllable arrives.
+    Compose(Edit(), "녕");
+    Commit(Edit(), "녕");
+    EXPECT_EQ(Text(), QString::fromUtf8("다안녕녕"));
+}
+
 TEST_F(NoteEdit, TabStopsAreEightAverageCharacterWidthsOfTheFont) {
     for (int pixels : {12, 20}) {
         QFont font = Edit()->font();
