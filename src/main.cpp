@@ -12,6 +12,7 @@
 #include "platform/SessionEnd.h"
 #include "platform/SystemInfo.h"
 #include "platform/Window.h"
+#include "platform/X11.h"
 #include "res/Pictures.h"
 #include "res/Strings.h"
 
@@ -37,6 +38,15 @@ int main(int argc, char** argv) {
             "duduzoz: needs an X display (DISPLAY is not set); on a Wayland desktop it "
             "runs through XWayland\n",
             stderr);
+        return 1;
+    }
+    if (qgetenv("QT_QPA_PLATFORM").startsWith("xcb") && !X11DisplayReachable()) {
+        // Qt would abort with a page about reinstalling; nothing is read or written yet.
+        QByteArray name = qgetenv("DISPLAY");
+        for (char& c : name)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+        std::fprintf(stderr, "duduzoz: the X display \"%s\" could not be opened\n",
+                     name.constData());
         return 1;
     }
     QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);

@@ -14,3 +14,6 @@ int X11ScreenNumber();
 xcb_window_t X11Root(xcb_connection_t* c);
 // Waits until the server has carried out everything sent so far (one round trip).
 void X11Sync();
+// Whether the X server that DISPLAY names takes a connection (one is made and closed
+// again), before Qt tries and aborts.
+bool X11DisplayReachable();

@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <cstring>
 
@@ -147,6 +149,29 @@ TEST_F(Startup, RuntimeFolderOfAnotherUserIsNeverUsed) {
     EXPECT_FALSE(QFile::exists(folder + "/command"));
     p.Terminate();
     p.WaitForExit(10000);
+}
+
+TEST_F(Startup, ADisplayThatNamesNoServerIsSaidInOneLine) {
+    ASSERT_TRUE(session.Start());
+    // A display number no server answers on.
+    QString nowhere;
+    for (int n = 900; n < 1000 && nowhere.isEmpty(); ++n) {
+        const QByteArray name = ":" + QByteArray::number(n);
+        xcb_connection_t* c = xcb_connect(name.constData(), nullptr);
+        if (xcb_connection_has_error(c)) nowhere = QString::fromLatin1(name);
+        xcb_disconnect(c);
+    }
+    ASSERT_FALSE(nowhere.isEmpty());
+    QProcessEnvironment env;
+    env.insert("DISPLAY", nowhere);
+    Program& p = session.StartProgram({}, env);
+    EXPECT_EQ(p.WaitForExit(10000), 1);
+    const QByteArray said = p.Stderr();
+    EXPECT_EQ(said.count('\n'), 1) << said.constData();
+    EXPECT_TRUE(said.endsWith("X display \"" + nowhere.toLatin1() + "\" could not be opened\n"))
+        << said.constData();
+    // As without any display: nothing was read or written.
+    EXPECT_FALSE(QFileInfo::exists(session.UserFolder()));
 }
 
 // The shared objects mapped into a running process, one path a line.
