@@ -4,7 +4,8 @@
 #include <QString>
 
 // Asynchronous wave playback. One sound at a time: a new play replaces one still
-// sounding. A missing file or no audio device plays nothing, silently.
+// sounding. A missing file plays nothing, silently; without an audio device nothing
+// plays either, and the first sound says so in one line on standard error.
 class SoundPlayer {
 public:
     virtual ~SoundPlayer() = default;

@@ -196,22 +196,32 @@ TEST_F(Startup, TheAudioStackIsLoadedAtTheFirstSoundNotAtTheStart) {
     file.write(bytes.data(), static_cast<qint64>(bytes.size()));
     file.close();
 
-    Program& p = session.StartProgram();
+    // No sound server, so no sound device, whatever this machine has.
+    QProcessEnvironment noSound;
+    noSound.insert("PULSE_SERVER", "unix:" + session.Root() + "/no-sound-server");
+    Program& p = session.StartProgram({}, noSound);
     ASSERT_TRUE(session.WaitForCommandSocket(20000)) << p.Stderr().constData();
     ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 1; }));
     const QByteArray atStart = MappedFiles(p.Pid());
     ASSERT_TRUE(atStart.contains("libQt6Widgets"));
     EXPECT_FALSE(atStart.contains("libQt6Multimedia"));
     EXPECT_FALSE(atStart.contains("duduzoz-sound"));
+    EXPECT_EQ(p.Stderr(), QByteArray());
 
-    // A new note plays its sound: the player comes from beside the program.
+    // A new note plays its sound: the player comes from beside the program. That there
+    // is no device to play it on is said once, and the audio stack says nothing.
+    const QByteArray noDevice = "duduzoz: no sound device, so sounds are not played\n";
     ASSERT_TRUE(session.SendCommand(32866));
     EXPECT_TRUE(session.WaitUntil([&] {
         const QByteArray now = MappedFiles(p.Pid());
         return now.contains("/modules/duduzoz-sound.so") && now.contains("libQt6Multimedia");
     }));
+    EXPECT_TRUE(session.WaitUntil([&] { return p.Stderr() == noDevice; })) << p.Stderr().data();
+    ASSERT_TRUE(session.SendCommand(32866));
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 3; }));
     ASSERT_TRUE(session.SendCommand(32779));
     EXPECT_EQ(p.WaitForExit(10000), 0) << p.Stderr().constData();
+    EXPECT_EQ(p.Stderr(), noDevice);
 }
 
 // A pixel of the screen relative to a note's top-left corner.
