@@ -55,8 +55,10 @@ std::string AutostartEntryText(const QString& name, const QString& programPath) 
             "Type=Application\n"
             "Name=%1\n"
             "Exec=%2\n"
+            "TryExec=%3\n"
             "Terminal=false\n")
-            .arg(EscapeEntryValue(name), EscapeEntryValue(QuoteExecArgument(programPath)));
+            .arg(EscapeEntryValue(name), EscapeEntryValue(QuoteExecArgument(programPath)),
+                 EscapeEntryValue(programPath));
     return text.toStdString();
 }
 

@@ -18,7 +18,9 @@ QString QuoteExecArgument(const QString& argument);
 // return written as the escapes "\\", "\n", "\t" and "\r".
 QString EscapeEntryValue(const QString& value);
 
-// The text (UTF-8) of an autostart entry called name that starts programPath.
+// The text (UTF-8) of an autostart entry called name that starts programPath. Its TryExec
+// names the program file too, so that the session passes the entry over once the
+// program is gone.
 std::string AutostartEntryText(const QString& name, const QString& programPath);
 
 // Writes the entry as <folder>/<name>.desktop through the crash-safe save, making the

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The autostart entry as the desktop reads it: desktop-file-validate accepts it and
 // GLib's launcher (what GNOME's session starts autostart entries with) runs the program
-// it names, whatever the program folder's path holds.
+// it names, whatever the program folder's path holds, and passes it over once the
+// program is gone.
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,23 @@ TEST(AutostartEntry, StartsTheProgramFromAnyProgramFolder) {
         const ToolRun launch = RunTool("gio", {"launch", entry});
         ASSERT_EQ(launch.exitCode, 0) << Describe(launch);
         EXPECT_EQ(QString::fromUtf8(WaitForFile(marker, 30000)), program + "\n");
+
+        // Its TryExec names the program file: once that is gone the entry is passed over,
+        // even with a command that would still run.
+        QFile file(entry);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray text = file.readAll();
+        file.close();
+        const qsizetype exec = text.indexOf("\nExec=");
+        ASSERT_GE(exec, 0);
+        text.replace(exec + 1, text.indexOf('\n', exec + 1) - exec - 1, "Exec=/bin/true");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+        file.close();
+        EXPECT_EQ(RunTool("gio", {"launch", entry}).exitCode, 0);
+        ASSERT_TRUE(QFile::remove(program));
+        const ToolRun gone = RunTool("gio", {"launch", entry});
+        EXPECT_NE(gone.exitCode, 0) << Describe(gone);
     }
 }
 

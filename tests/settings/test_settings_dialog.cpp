@@ -449,6 +449,7 @@ TEST_F(StartupEntry, CheckedAndOkWritesTheEntryAndASecondOkReplacesIt) {
         file.close();
         EXPECT_TRUE(text.contains("\nName=솔마루 쪽지\n"));
         EXPECT_TRUE(text.contains("\nExec=\"" + programFolder.path().toUtf8() + "/duduzoz\"\n"));
+        EXPECT_TRUE(text.contains("\nTryExec=" + programFolder.path().toUtf8() + "/duduzoz\n"));
         if (round == 0) {
             first = text;
             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
