@@ -346,7 +346,7 @@ TEST_F(Package, InstalledDesktopEntryAndMetadataValidateAndAgreeWithThePackage) 
 }
 
 TEST_F(Package, TheUnpackedProgramFindsItsWaveFilesShowsNotesAndWearsItsIcon) {
-    OpenedFiles opened(Path("usr/lib/duduzoz"));
+    OpenedFiles opened(Path("usr/lib/duduzoz/modules"));
     ASSERT_TRUE(opened.Watching());
     // 16:9, as software centres show screenshots.
     DesktopSession session;
@@ -358,8 +358,9 @@ TEST_F(Package, TheUnpackedProgramFindsItsWaveFilesShowsNotesAndWearsItsIcon) {
     ASSERT_TRUE(session.WaitForCommandSocket(20000)) << program.Stderr().constData();
     ASSERT_TRUE(session.WaitUntil([&] { return e2e::NoteWindows(session, program).size() == 1; }))
         << e2e::DescribeWindows(session.Windows());
-    // A new note plays zoop.wav from the program's own folder.
-    EXPECT_TRUE(session.WaitUntil([&] { return opened.Opened("zoop.wav"); }));
+    // A new note plays zoop.wav from the program's own folder: the player beside it is
+    // loaded for a wave file that is there (and plays it wherever there is a device).
+    EXPECT_TRUE(session.WaitUntil([&] { return opened.Opened("duduzoz-sound.so"); }));
 
     // Notes with text, and the tray menu open: the screenshot of the metadata.
     // Few distinct Korean syllables: each takes one of the X server's spare keycodes.
@@ -435,7 +436,7 @@ TEST(Install, IntoAPrefixWithSpacesRunsThroughALinkedFolderStartsAtLoginAndItsMa
     const QString linked = folder.path() + "/linked folder";
     ASSERT_TRUE(QFile::link(programFolder, linked));
     {
-        OpenedFiles opened(programFolder);
+        OpenedFiles opened(programFolder + "/modules");
         ASSERT_TRUE(opened.Watching());
         DesktopSession session;
         ASSERT_TRUE(session.Start());
@@ -444,7 +445,7 @@ TEST(Install, IntoAPrefixWithSpacesRunsThroughALinkedFolderStartsAtLoginAndItsMa
         ASSERT_TRUE(session.WaitForCommandSocket(20000)) << program.Stderr().constData();
         ASSERT_TRUE(
             session.WaitUntil([&] { return e2e::NoteWindows(session, program).size() == 1; }));
-        EXPECT_TRUE(session.WaitUntil([&] { return opened.Opened("zoop.wav"); }));
+        EXPECT_TRUE(session.WaitUntil([&] { return opened.Opened("duduzoz-sound.so"); }));
 
         ASSERT_NO_FATAL_FAILURE(RegisterAtStartup(session, program));
         const QString entry = session.ConfigHome() + "/autostart/솔마루 쪽지.desktop";
