@@ -8,6 +8,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const StateFileContents read = ParseStateFile(fuzz::Bytes(data, size));
     FUZZ_CHECK(read.status != StateFileContents::TooShort || size < kStateHeaderSize);
+    // Read whole, the records give the file's bytes again: the ring of earlier desktops
+    // keeps a good file so.
+    if (read.readWhole)
+        FUZZ_CHECK(SerializeStateFile(read.mainLeft, read.mainTop, read.notes) ==
+                   fuzz::Bytes(data, size));
 
     std::vector<NoteRecord> expected = read.notes;
     for (NoteRecord& r : expected) {

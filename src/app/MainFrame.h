@@ -60,7 +60,8 @@ public:
     void SaveDesktopState();
     // The desktop state file and bundles (src/note/StateFile.cpp). True when the file
     // must be written again to hold the desktop as read: a note was brought onto a
-    // screen, or the file could not be read whole.
+    // screen, or the file could not be read whole (the desktop's own file is then moved
+    // aside first).
     bool ReadStateFile(const QString& path);
     BOOL WriteStateFile(const QString& path);
     // WriteStateFile without its message: true when the file was written.
@@ -157,6 +158,9 @@ public:
     QString userFolder;  // always ends with "/"
     QString workFolder;  // always ends with "/"
     QString stateFilePath;
+    // The state file could not be read whole and not be moved aside either: nothing is
+    // saved over it until it can be (src/note/StateFile.cpp).
+    bool stateFileToMoveAside = false;
     QString addressFilePath;
     QString settingsFilePath;
     QList<CNote*> alarmNotes;
