@@ -295,10 +295,11 @@ bool CMainFrame::ReadStateFile(const QString& path) {
         return true;
     }
     bool changed = false;
-    const std::vector<QRect> screens = ScreenAreas();
+    const std::vector<ScreenSpace> screens = ScreenSpaces();
     for (const NoteRecord& r : contents.notes) {
         auto* note = new CNote(this, noteBitmaps);
-        // A note from a screen that is gone comes onto one that is there.
+        // A note from a screen that is gone comes onto one that is there, one under a
+        // panel comes out from under it, and one too small to hold grows.
         note->noteRect = PlaceStoredNote(r.rect, r.folded != 0, screens);
         note->colorIndex = r.colorIndex;
         note->textColor = r.textColor;
