@@ -93,9 +93,12 @@ RECT ReachableNoteWindow(const RECT& window, bool folded, const std::vector<Scre
 }
 
 RECT PlaceStoredNote(const RECT& rect, bool folded, const std::vector<ScreenSpace>& screens) {
-    // Smaller than a resize can make a note, it could not be seen or held.
-    const RECT sized = RectAt(rect.left, rect.top, std::max(rect.Width(), CNote::kMinWidth),
-                              std::max(rect.Height(), CNote::kMinHeight));
+    // Smaller than a resize can make a note, it could not be seen or held. (At the far end
+    // of 32 bits it grows toward the start: it is off every screen there anyway.)
+    const std::int32_t w = std::max(rect.Width(), CNote::kMinWidth);
+    const std::int32_t h = std::max(rect.Height(), CNote::kMinHeight);
+    const RECT sized =
+        RectAt(std::min(rect.left, INT32_MAX - w), std::min(rect.top, INT32_MAX - h), w, h);
     if (!folded) return ReachableNoteWindow(sized, false, screens);
     const RECT placed = ReachableNoteWindow(
         RectAt(sized.left, sized.top, CNote::kFoldedWidth, CNote::kFoldedHeight), true, screens);

@@ -132,6 +132,9 @@ TEST(NotesOnScreen, AStoredNoteComesOutFromUnderAPanelAndNoSmallerThanANoteCanBe
     EXPECT_EQ(PlaceStoredNote({100, 300, 340, 301}, false, {kPanels}), (RECT{100, 300, 340, 360}));
     EXPECT_EQ(PlaceStoredNote({100, 100, 101, 101}, true, {kLeft}), (RECT{100, 100, 228, 160}));
     EXPECT_EQ(PlaceStoredNote({100, 720, 340, 721}, false, {kPanels}), (RECT{100, 668, 340, 728}));
+    // At the far end of 32 bits it still grows, and comes onto the screen.
+    EXPECT_EQ(PlaceStoredNote({INT_MAX - 100, INT_MAX - 30, INT_MAX, INT_MAX}, false, {kLeft}),
+              (RECT{896, 708, 1024, 768}));
 }
 
 using ScreensChange = frametest::FrameFixture<>;

@@ -42,6 +42,23 @@ protected:
             << NoteWindows(session, p).size();
         return p;
     }
+    // Notes at these places with the texts "a", "b", ..., the one at folded folded.
+    void StoreNotes(const std::vector<RECT>& places, int folded = -1) {
+        NoteSettings defaults;
+        defaults.SetDefaults(96, "user");
+        std::vector<NoteRecord> stored(places.size());
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            stored[i].rect = places[i];
+            stored[i].font = defaults.defaultFont;
+            stored[i].text = std::string(1, static_cast<char>('a' + i));
+            stored[i].folded = static_cast<int>(i) == folded ? 1 : 0;
+        }
+        ASSERT_TRUE(QDir().mkpath(session.UserFolder()));
+        QFile file(session.UserFolder() + "/duduzoz.dsk");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const std::string bytes = SerializeStateFile(0, 0, stored);
+        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    }
     StateFileContents Desktop() const {
         QFile file(session.UserFolder() + "/duduzoz.dsk");
         return ParseStateFile(file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "");
@@ -101,23 +118,10 @@ TEST_F(Faults, AVanishingDisplayLeavesTheLastChangesSaved) {
 }
 
 TEST_F(Faults, NotesStoredOffEveryScreenComeBackWhollyOnIt) {
-    NoteSettings defaults;
-    defaults.SetDefaults(96, "user");
-    std::vector<NoteRecord> stored(3);
     const RECT places[3] = {{-5000, -5000, -4760, -4790},
                             {40000, 40000, 40240, 40210},
                             {-96, 300, 144, 510}};  // 60 % on the screen
-    for (int i = 0; i < 3; ++i) {
-        stored[i].rect = places[i];
-        stored[i].font = defaults.defaultFont;
-        stored[i].text = std::string(1, static_cast<char>('a' + i));
-    }
-    ASSERT_TRUE(QDir().mkpath(session.UserFolder()));
-    QFile file(session.UserFolder() + "/duduzoz.dsk");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    const std::string bytes = SerializeStateFile(0, 0, stored);
-    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    file.close();
+    ASSERT_NO_FATAL_FAILURE(StoreNotes({places, places + 3}));
 
     Program& p = Start(3);
     std::vector<QRect> shown;
@@ -193,26 +197,12 @@ private:
 // nothing else moves. A note stored one pixel high comes back as high as a note can be
 // made.
 TEST_F(Faults, ANotePanelsComeOverComesOutFromUnderThem) {
-    NoteSettings defaults;
-    defaults.SetDefaults(96, "user");
-    std::vector<NoteRecord> stored(4);
     const RECT places[4] = {
         {100, 0, 340, 210},     // its strip where the top panel comes
         {400, 300, 640, 510},   // free
         {700, 720, 940, 930},   // folded: its tab partly where the bottom one comes
         {100, 400, 340, 401}};  // one pixel high
-    for (int i = 0; i < 4; ++i) {
-        stored[i].rect = places[i];
-        stored[i].font = defaults.defaultFont;
-        stored[i].text = std::string(1, static_cast<char>('a' + i));
-    }
-    stored[2].folded = 1;
-    ASSERT_TRUE(QDir().mkpath(session.UserFolder()));
-    QFile file(session.UserFolder() + "/duduzoz.dsk");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    const std::string bytes = SerializeStateFile(0, 0, stored);
-    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    file.close();
+    ASSERT_NO_FATAL_FAILURE(StoreNotes({places, places + 4}, 2));
 
     Program& p = Start(4);
     // Where the notes show, from the top down (the windows come in no set order).
