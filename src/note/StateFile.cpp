@@ -142,21 +142,19 @@ StateFileContents Parse(Source& source, std::uint64_t size) {
     h.U16(&result.mainLeft);
     h.U16(&result.mainTop);
     h.U16(&count);
-    result.notes.reserve(
-        std::min<std::uint64_t>(count, (size - kStateHeaderSize) / kNoteRecordFixedSize));
-    auto finish = [&](StateFileContents::Status status) {
-        // More than the format has room for is nobody's file.
-        result.status = size > kMaxStateFileBytes ? StateFileContents::Damaged : status;
-        return result;
-    };
+    const std::uint64_t records = size > kStateHeaderSize ? size - kStateHeaderSize : 0;
+    result.notes.reserve(std::min<std::uint64_t>(count, records / kNoteRecordFixedSize));
     bool cutShort = false;
-    for (unsigned i = 0; i < count; ++i) {
+    for (unsigned i = 0; i < count && result.status == StateFileContents::Complete; ++i) {
         NoteRecord note;
         std::uint16_t sizeCheck = 0;
         std::uint16_t length = 0;
         char fixed[kNoteRecordFixedSize];
         // The fields up to the fold state, then the check, then the font and the length.
-        if (source.Read(fixed, kRecordHead) < kRecordHead) return finish(StateFileContents::Ended);
+        if (source.Read(fixed, kRecordHead) < kRecordHead) {
+            result.status = StateFileContents::Ended;
+            break;
+        }
         ByteReader r(std::string_view(fixed, kRecordHead));
         r.I32(&note.rect.left);
         r.I32(&note.rect.top);
@@ -168,25 +166,35 @@ StateFileContents Parse(Source& source, std::uint64_t size) {
         r.U16(&note.alarmState);
         r.I32(&note.alarmTime);
         r.U16(&note.folded);
-        if (static_cast<std::int32_t>(sizeCheck) != SizeSum(note.rect))
-            return finish(StateFileContents::Damaged);
-        if (source.Read(fixed + kRecordHead, kRecordTail) < kRecordTail)
-            return finish(StateFileContents::Ended);
+        if (static_cast<std::int32_t>(sizeCheck) != SizeSum(note.rect)) {
+            result.status = StateFileContents::Damaged;
+            break;
+        }
+        if (source.Read(fixed + kRecordHead, kRecordTail) < kRecordTail) {
+            result.status = StateFileContents::Ended;
+            break;
+        }
         ByteReader t(std::string_view(fixed + kRecordHead, kRecordTail));
         t.Font(&note.font);
         t.U16(&length);
         try {
             note.text.resize(length);
             note.text.resize(source.Read(note.text.data(), length));
+            cutShort = cutShort || note.text.size() < length;
             result.notes.push_back(std::move(note));
         } catch (const std::bad_alloc&) {
-            return finish(StateFileContents::Damaged);
+            result.status = StateFileContents::Damaged;
         }
-        if (result.notes.back().text.size() < length) cutShort = true;
     }
     char more = 0;
-    result.readWhole = !cutShort && source.Read(&more, 1) == 0 && size <= kMaxStateFileBytes;
-    return finish(StateFileContents::Complete);
+    result.readWhole =
+        result.status == StateFileContents::Complete && !cutShort && source.Read(&more, 1) == 0;
+    // More than the format has room for is nobody's file.
+    if (size > kMaxStateFileBytes) {
+        result.status = StateFileContents::Damaged;
+        result.readWhole = false;
+    }
+    return result;
 }
 
 }  // namespace

@@ -1,12 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "note/TextFile.h"
 
-#include <sys/stat.h>
-
-#include <QFile>
 #include <QPointer>
 #include <algorithm>
-#include <cerrno>
 #include <string>
 
 #include "app/ChooseFile.h"
@@ -85,19 +81,10 @@ void OnSaveText(CNote* note) {
     if (guard && !guard->IsDestroyed()) SaveTextFile(guard, path);
 }
 
-// Only a plain file is replaced: a save never puts a file where a folder, a FIFO or a
-// device was.
-bool MayReplace(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat info {};
-    if (name.isEmpty()) return false;
-    if (::stat(name.constData(), &info) != 0) return errno == ENOENT;
-    return S_ISREG(info.st_mode);
-}
-
 bool SaveTextFile(CNote* note, const QString& path) {
     if (!note || !note->edit) return false;
-    if (!MayReplace(path) || !SafeSave(path, CopyText(note->edit))) {
+    // Only a plain file is replaced: never a folder, a FIFO or a device.
+    if (!SafeSave(path, CopyText(note->edit))) {
         Say(IDS_FILE_NOT_CREATED);
         return false;
     }

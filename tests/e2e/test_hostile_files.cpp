@@ -13,6 +13,7 @@
 
 #include "DesktopSession.h"
 #include "ProgramWindows.h"
+#include "common/ZeroDevice.h"
 #include "note/StateFile.h"
 #include "settings/NoteSettings.h"
 
@@ -63,8 +64,10 @@ TEST_F(HostileFiles, NothingInPlaceOfAFileHoldsTheProgramUp) {
     const auto fifo = [](const QString& path) {
         return mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
     };
-    const auto zero = [](const QString& path) {
-        return symlink("/dev/zero", QFile::encodeName(path).constData()) == 0;
+    const QString device = ZeroDevice(session.Root());
+    const auto zero = [&](const QString& path) {
+        return symlink(QFile::encodeName(device).constData(),
+                       QFile::encodeName(path).constData()) == 0;
     };
     const QString user = session.UserFolder();
     const struct {

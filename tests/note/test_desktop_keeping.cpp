@@ -23,6 +23,7 @@
 #include "NoteTestSupport.h"
 #include "app/DesktopAutosave.h"
 #include "common/ActingAsNobody.h"
+#include "common/ZeroDevice.h"
 #include "note/StateFile.h"
 #include "note/StateHistory.h"
 #include "platform/Profile.h"
@@ -275,8 +276,12 @@ TEST_F(UserFolderFrame, WhatIsNoPlainFileInPlaceOfTheStateFileIsMovedAsideUnread
         mode_t kind;
     } table[] = {
         {"FIFO", [](const QByteArray& p) { ASSERT_EQ(mkfifo(p.constData(), 0600), 0); }, S_IFIFO},
-        {"link to /dev/zero",
-         [](const QByteArray& p) { ASSERT_EQ(symlink("/dev/zero", p.constData()), 0); }, S_IFLNK},
+        {"link to a zero device",
+         [&](const QByteArray& p) {
+             const QByteArray device = QFile::encodeName(ZeroDevice(root.path()));
+             ASSERT_EQ(symlink(device.constData(), p.constData()), 0);
+         },
+         S_IFLNK},
         {"folder", [](const QByteArray& p) { ASSERT_EQ(mkdir(p.constData(), 0700), 0); }, S_IFDIR},
     };
     for (const auto& row : table) {
