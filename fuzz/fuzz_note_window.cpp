@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Note windows built from a desktop state file on the offscreen platform, as at start-up:
-// any file gives notes whose windows fit the desktop, and what they hold is written so
-// that it reads back whole.
+// any file gives notes whose windows fit the desktop and are no smaller than a note can be
+// made, and what they hold is written so that it reads back whole.
 #include <netinet/in.h>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <algorithm>
 
 #include "FuzzSupport.h"
 #include "app/MainFrame.h"
@@ -56,6 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(note->width() <= desktop.width() && note->height() <= desktop.height());
         FUZZ_CHECK(note->noteRect.Width() <= desktop.width());
         FUZZ_CHECK(note->noteRect.Height() <= desktop.height());
+        // No note comes back smaller than a resize can make one, and the window is the note.
+        FUZZ_CHECK(note->noteRect.Width() >= std::min(CNote::kMinWidth, desktop.width()));
+        FUZZ_CHECK(note->noteRect.Height() >= std::min(CNote::kMinHeight, desktop.height()));
+        if (!note->IsFolded()) FUZZ_CHECK(note->noteRect == note->WindowRect());
         FUZZ_CHECK(CopyText(note->Edit()).size() <= CNoteEdit::kMaxBytes);
     }
     const QString out = fuzz::PutFile("out.dsk", "");

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop state file: bytes to records to bytes. What the reader takes, the writer
 // writes so that it reads back the same (rectangles and texts as a record can hold them).
+#include <algorithm>
+
 #include "FuzzSupport.h"
 #include "note/StateFile.h"
 #include "platform/Cp949.h"
@@ -8,6 +10,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const StateFileContents read = ParseStateFile(fuzz::Bytes(data, size));
     FUZZ_CHECK(read.status != StateFileContents::TooShort || size < kStateHeaderSize);
+    // Read whole, the records give the file's bytes again (the ring of earlier desktops
+    // keeps a good file so), but for a rectangle whose sides wrap around 32 bits.
+    const bool storable =
+        std::all_of(read.notes.begin(), read.notes.end(),
+                    [](const NoteRecord& r) { return StorableRect(r.rect) == r.rect; });
+    if (read.readWhole && storable)
+        FUZZ_CHECK(SerializeStateFile(read.mainLeft, read.mainTop, read.notes) ==
+                   fuzz::Bytes(data, size));
 
     std::vector<NoteRecord> expected = read.notes;
     for (NoteRecord& r : expected) {

@@ -60,7 +60,8 @@ public:
     void SaveDesktopState();
     // The desktop state file and bundles (src/note/StateFile.cpp). True when the file
     // must be written again to hold the desktop as read: a note was brought onto a
-    // screen, or the file could not be read whole.
+    // screen or out from under a panel or grew to the least size of a note, or the file
+    // could not be read whole (the desktop's own file is then moved aside first).
     bool ReadStateFile(const QString& path);
     BOOL WriteStateFile(const QString& path);
     // WriteStateFile without its message: true when the file was written.
@@ -74,8 +75,9 @@ public:
     // earlier states beside the state file (src/note/StateHistory).
     void KeepEarlierDesktop();
     std::unique_ptr<DesktopAutosave> autosave;
-    // Notes less than half on every screen come wholly onto the nearest one, at start-up
-    // (as they are read) and when the screens change (src/app/NotesOnScreen).
+    // Notes less than half on every screen come wholly onto the nearest one, and notes
+    // whose title strip lies under a panel come out from under it, at start-up (as they
+    // are read) and when the screens or their panels change (src/app/NotesOnScreen).
     void BringNotesOnScreen();
     std::unique_ptr<ScreenWatch> screenWatch;
     // The settings file (src/settings/SettingsFile.cpp).
@@ -157,6 +159,9 @@ public:
     QString userFolder;  // always ends with "/"
     QString workFolder;  // always ends with "/"
     QString stateFilePath;
+    // The state file could not be read whole and not be moved aside either: nothing is
+    // saved over it until it can be (src/note/StateFile.cpp).
+    bool stateFileToMoveAside = false;
     QString addressFilePath;
     QString settingsFilePath;
     QList<CNote*> alarmNotes;

@@ -61,24 +61,61 @@ RECT BringOntoScreens(const RECT& window, const std::vector<QRect>& areas) {
                   std::clamp(window.top, nearest->top, nearest->bottom - nh), nw, nh);
 }
 
-RECT PlaceStoredNote(const RECT& rect, bool folded, const std::vector<QRect>& areas) {
-    if (!folded) return BringOntoScreens(rect, areas);
-    const RECT placed = BringOntoScreens(
-        RectAt(rect.left, rect.top, CNote::kFoldedWidth, CNote::kFoldedHeight), areas);
-    // The unfolded rectangle moves with its tab.
-    const std::int64_t dx = std::int64_t{placed.left} - rect.left;
-    const std::int64_t dy = std::int64_t{placed.top} - rect.top;
-    return RECT{placed.left, placed.top, PinToInt32(rect.right + dx), PinToInt32(rect.bottom + dy)};
+RECT FreeTitleStrip(const RECT& window, int stripHeight, const std::vector<ScreenSpace>& screens) {
+    const std::int64_t top = window.top;
+    const std::int64_t bottom = top + stripHeight;
+    for (const ScreenSpace& s : screens) {
+        const RECT screen = ToRECT(s.screen);
+        const RECT area = ToRECT(s.available);
+        if (area.Height() < stripHeight) continue;  // no room for the strip anywhere
+        // The strip's columns over the available area's, and its rows over the panels
+        // above and below it on this screen.
+        if (std::min<std::int64_t>(FarRight(window), area.right) <=
+            std::max(window.left, area.left))
+            continue;
+        if (std::max<std::int64_t>(top, screen.top) < std::min<std::int64_t>(bottom, area.top))
+            return RectAt(window.left, area.top, window.Width(), window.Height());
+        if (std::max<std::int64_t>(top, area.bottom) <
+            std::min<std::int64_t>(bottom, screen.bottom))
+            return RectAt(window.left, area.bottom - stripHeight, window.Width(), window.Height());
+    }
+    return window;
 }
 
-std::vector<QRect> ScreenAreas() {
+RECT ReachableNoteWindow(const RECT& window, bool folded, const std::vector<ScreenSpace>& screens) {
     std::vector<QRect> areas;
-    if (QScreen* primary = QGuiApplication::primaryScreen())
-        areas.push_back(primary->availableGeometry());
+    areas.reserve(screens.size());
+    for (const ScreenSpace& s : screens) areas.push_back(s.available);
+    const RECT onScreen = BringOntoScreens(window, areas);
+    const int strip =
+        std::clamp(onScreen.Height(), 0, folded ? CNote::kFoldedHeight : CNote::kTitleStripHeight);
+    return FreeTitleStrip(onScreen, strip, screens);
+}
+
+RECT PlaceStoredNote(const RECT& rect, bool folded, const std::vector<ScreenSpace>& screens) {
+    // Smaller than a resize can make a note, it could not be seen or held. (At the far end
+    // of 32 bits it grows toward the start: it is off every screen there anyway.)
+    const std::int32_t w = std::max(rect.Width(), CNote::kMinWidth);
+    const std::int32_t h = std::max(rect.Height(), CNote::kMinHeight);
+    const RECT sized =
+        RectAt(std::min(rect.left, INT32_MAX - w), std::min(rect.top, INT32_MAX - h), w, h);
+    if (!folded) return ReachableNoteWindow(sized, false, screens);
+    const RECT placed = ReachableNoteWindow(
+        RectAt(sized.left, sized.top, CNote::kFoldedWidth, CNote::kFoldedHeight), true, screens);
+    // The unfolded rectangle moves with its tab.
+    const std::int64_t dx = std::int64_t{placed.left} - sized.left;
+    const std::int64_t dy = std::int64_t{placed.top} - sized.top;
+    return RECT{placed.left, placed.top, PinToInt32(sized.right + dx),
+                PinToInt32(sized.bottom + dy)};
+}
+
+std::vector<ScreenSpace> ScreenSpaces() {
+    std::vector<ScreenSpace> spaces;
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary) spaces.emplace_back(primary->geometry(), primary->availableGeometry());
     for (QScreen* screen : QGuiApplication::screens())
-        if (screen != QGuiApplication::primaryScreen())
-            areas.push_back(screen->availableGeometry());
-    return areas;
+        if (screen != primary) spaces.emplace_back(screen->geometry(), screen->availableGeometry());
+    return spaces;
 }
 
 ScreenWatch::ScreenWatch(std::function<void()> onChange) : onChange_(std::move(onChange)) {
@@ -105,10 +142,10 @@ void ScreenWatch::Watch(QScreen* screen) {
 }
 
 void CMainFrame::BringNotesOnScreen() {
-    const std::vector<QRect> areas = ScreenAreas();
+    const std::vector<ScreenSpace> screens = ScreenSpaces();
     for (CNote* note : allNotes) {
         const RECT window = note->WindowRect();
-        const RECT placed = BringOntoScreens(window, areas);
+        const RECT placed = ReachableNoteWindow(window, note->IsFolded(), screens);
         if (placed == window) continue;
         if (note->IsFolded())
             note->move(placed.left, placed.top);  // the tab; the note keeps its size

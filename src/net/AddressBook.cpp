@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "net/AddressBook.h"
 
-#include <QFile>
-#include <algorithm>
-#include <cstdio>
+#include <cstdint>
 
 #include "platform/Cp949.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeSave.h"
 
 bool IsNumericAddress(const std::string& text) {
@@ -74,10 +73,9 @@ void CAddressBook::Parse(const std::string& bytes) {
 }
 
 bool CAddressBook::Load(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = file.readAll();
-    Parse(bytes.toStdString());
+    std::string bytes;
+    if (ReadRegularFile(path, SIZE_MAX, &bytes) != FileRead::Read) return false;
+    Parse(bytes);
     return true;
 }
 

@@ -22,7 +22,8 @@ class CAddressBook {
 public:
     static constexpr std::size_t kFieldLimit = 99;
 
-    // Appends the file's entries; false (book unchanged) when it cannot be opened.
+    // Appends the file's entries; false (book unchanged) when it cannot be read or is no
+    // plain file (a FIFO is never waited on).
     bool Load(const QString& path);
     // Writes every entry, replacing the file only once the new one is complete.
     bool Save(const QString& path) const;

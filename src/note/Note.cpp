@@ -31,8 +31,6 @@
 #include "settings/NoteDialog.h"
 
 namespace {
-constexpr int kMinWidth = 128;
-constexpr int kMinHeight = 60;
 constexpr int kTitleBottom = 18;  // presses down to this row count as the title area
 constexpr int kHoverStrip = 16;   // rows 0..15 highlight the buttons
 constexpr int kCorner = 7;
@@ -231,8 +229,8 @@ void CNote::EnableNote(bool enable) {
 }
 
 void CNote::ApplyResizeFloor() {
-    // The floor holds for the user's resizing only: a smaller note (a new note of a small
-    // default size, or a stored one) keeps its size.
+    // The floor holds for the user's resizing only: a smaller new note (of a small default
+    // size) keeps its size. A stored one is never smaller (PlaceStoredNote).
     setMinimumSize(std::min(kMinWidth, std::max(0, noteRect.Width())),
                    std::min(kMinHeight, std::max(0, noteRect.Height())));
 }

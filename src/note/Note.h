@@ -48,6 +48,11 @@ public:
     // Folding to the 40 x 14 tab and back; noteRect keeps the unfolded size.
     static constexpr int kFoldedWidth = 40;
     static constexpr int kFoldedHeight = 14;
+    // The least size the user can resize an unfolded note to.
+    static constexpr int kMinWidth = 128;
+    static constexpr int kMinHeight = 60;
+    // The title strip, the note's handle: its rows from the top edge.
+    static constexpr int kTitleStripHeight = 18;
     void Fold();
     void Unfold();
     bool IsFolded() const { return folded != 0; }

@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstring>
 #include <ctime>
+#include <new>
 
 #include "app/DesktopAutosave.h"
 #include "app/MainFrame.h"
@@ -15,6 +17,7 @@
 #include "platform/Bytes.h"
 #include "platform/Cp949.h"
 #include "platform/MessageBox.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeSave.h"
 #include "platform/SystemInfo.h"
 #include "res/Strings.h"
@@ -102,42 +105,107 @@ std::string SerializeStateFile(std::int32_t mainLeft, std::int32_t mainTop,
     return out;
 }
 
-StateFileContents ParseStateFile(std::string_view bytes) {
+namespace {
+
+// The file's bytes in order from a span of memory.
+class MemorySource {
+public:
+    explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
+    std::size_t Read(char* buffer, std::size_t n) {
+        const std::size_t take = std::min(n, bytes_.size() - pos_);
+        std::memcpy(buffer, bytes_.data() + pos_, take);
+        pos_ += take;
+        return take;
+    }
+
+private:
+    std::string_view bytes_;
+    std::size_t pos_ = 0;
+};
+
+// The fields of a record before its size check, and those after it before the text.
+constexpr std::size_t kRecordHead = 34;
+constexpr std::size_t kRecordTail = LogFont::kStoredSize + 2;
+static_assert(kRecordHead + kRecordTail == kNoteRecordFixedSize);
+
+// One record after another, as far as the header's count and the bytes go.
+template <typename Source>
+StateFileContents Parse(Source& source, std::uint64_t size) {
     StateFileContents result;
-    ByteReader r(bytes);
-    std::uint16_t count = 0;
-    if (!r.Skip(4) || !r.U16(&count)) {
+    char header[kStateHeaderSize];
+    if (source.Read(header, sizeof header) < sizeof header) {
         result.status = StateFileContents::TooShort;
         return result;
     }
-    result.notes.reserve(std::min<std::size_t>(count, r.Remaining() / kNoteRecordFixedSize));
+    ByteReader h(std::string_view(header, sizeof header));
+    std::uint16_t count = 0;
+    h.U16(&result.mainLeft);
+    h.U16(&result.mainTop);
+    h.U16(&count);
+    const std::uint64_t records = size > kStateHeaderSize ? size - kStateHeaderSize : 0;
+    result.notes.reserve(std::min<std::uint64_t>(count, records / kNoteRecordFixedSize));
     bool cutShort = false;
-    for (unsigned i = 0; i < count; ++i) {
+    for (unsigned i = 0; i < count && result.status == StateFileContents::Complete; ++i) {
         NoteRecord note;
         std::uint16_t sizeCheck = 0;
         std::uint16_t length = 0;
+        char fixed[kNoteRecordFixedSize];
         // The fields up to the fold state, then the check, then the font and the length.
-        if (!(r.I32(&note.rect.left) && r.I32(&note.rect.top) && r.I32(&note.rect.right) &&
-              r.I32(&note.rect.bottom) && r.I32(&note.colorIndex) && r.U16(&sizeCheck) &&
-              r.U32(&note.textColor) && r.U16(&note.alarmState) && r.I32(&note.alarmTime) &&
-              r.U16(&note.folded))) {
+        if (source.Read(fixed, kRecordHead) < kRecordHead) {
             result.status = StateFileContents::Ended;
-            return result;
+            break;
         }
+        ByteReader r(std::string_view(fixed, kRecordHead));
+        r.I32(&note.rect.left);
+        r.I32(&note.rect.top);
+        r.I32(&note.rect.right);
+        r.I32(&note.rect.bottom);
+        r.I32(&note.colorIndex);
+        r.U16(&sizeCheck);
+        r.U32(&note.textColor);
+        r.U16(&note.alarmState);
+        r.I32(&note.alarmTime);
+        r.U16(&note.folded);
         if (static_cast<std::int32_t>(sizeCheck) != SizeSum(note.rect)) {
             result.status = StateFileContents::Damaged;
-            return result;
+            break;
         }
-        if (!r.Font(&note.font) || !r.U16(&length)) {
+        if (source.Read(fixed + kRecordHead, kRecordTail) < kRecordTail) {
             result.status = StateFileContents::Ended;
-            return result;
+            break;
         }
-        note.text = std::string(r.UpTo(length));
-        if (note.text.size() < length) cutShort = true;
-        result.notes.push_back(std::move(note));
+        ByteReader t(std::string_view(fixed + kRecordHead, kRecordTail));
+        t.Font(&note.font);
+        t.U16(&length);
+        try {
+            note.text.resize(length);
+            note.text.resize(source.Read(note.text.data(), length));
+            cutShort = cutShort || note.text.size() < length;
+            result.notes.push_back(std::move(note));
+        } catch (const std::bad_alloc&) {
+            result.status = StateFileContents::Damaged;
+        }
     }
-    result.readWhole = !cutShort && r.Remaining() == 0;
+    char more = 0;
+    result.readWhole =
+        result.status == StateFileContents::Complete && !cutShort && source.Read(&more, 1) == 0;
+    // More than the format has room for is nobody's file.
+    if (size > kMaxStateFileBytes) {
+        result.status = StateFileContents::Damaged;
+        result.readWhole = false;
+    }
     return result;
+}
+
+}  // namespace
+
+StateFileContents ParseStateFile(std::string_view bytes) {
+    MemorySource source(bytes);
+    return Parse(source, bytes.size());
+}
+
+StateFileContents ParseStateFile(RegularFile& file) {
+    return Parse(file, file.Size());
 }
 
 // --- The main frame's side: notes to and from the file ---
@@ -171,6 +239,14 @@ std::string CMainFrame::StateFileBytes() const {
 }
 
 bool CMainFrame::StoreStateFile(const QString& path) {
+    if (path == stateFilePath && stateFileToMoveAside) {
+        // Nothing is saved over what could not be read until it is out of the way.
+        const QFileInfo there(path);
+        if (MoveAsideDamaged(path, std::time(nullptr)).isEmpty() &&
+            (there.exists() || there.isSymLink()))
+            return false;
+        stateFileToMoveAside = false;
+    }
     if (!SafeSave(path, StateFileBytes())) return false;
     if (path == stateFilePath && autosave) autosave->Saved();
     return true;
@@ -194,50 +270,45 @@ void CMainFrame::KeepEarlierDesktop() {
 }
 
 bool CMainFrame::ReadStateFile(const QString& path) {
-    // The desktop's own file is kept before anything is saved over what could not be read.
+    // The desktop's own file, when it cannot be read whole, is moved aside before
+    // anything is saved over it: the sentence about that, for the message.
     const bool desktop = path == stateFilePath;
-    auto notice = [&](const QByteArray& bytes) {
+    auto moveAside = [&]() -> QString {
         if (!desktop) return QString();
-        const QString copy = KeepDamagedCopy(
-            path, std::string_view(bytes.constData(), bytes.size()), std::time(nullptr));
-        return copy.isEmpty() ? QString() : u' ' + DamagedCopyNotice(copy);
+        const QString kept = MoveAsideDamaged(path, std::time(nullptr));
+        if (!kept.isEmpty()) return u' ' + KeptAsideNotice(kept);
+        stateFileToMoveAside = true;
+        return u' ' + NotKeptNotice(path);
     };
-    const QFileInfo info(path);
-    if (info.exists() && info.isFile() && info.size() < qint64(kStateHeaderSize)) {
-        QFile file(path);
-        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        MessageBoxText(FormatString1(IDS_STATE_FILE_SHORT, path) + notice(bytes),
-                       MB_OK | MB_ICONSTOP);
-        return true;
+    RegularFile file;
+    switch (file.Open(path)) {
+        case RegularFile::Missing:
+            return false;  // a first start
+        case RegularFile::Unreadable:
+            // There but not readable (no permission, a FIFO, a device): it may still hold
+            // the user's notes and must not be saved over.
+            if (!desktop) return false;
+            MessageBoxText(
+                QStringLiteral("\"%1\" 파일을 읽을 수 없습니다.").arg(path) + moveAside(),
+                MB_OK | MB_ICONSTOP);
+            return true;
+        case RegularFile::Opened:
+            break;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        // Missing is a first start; a file that is there but cannot be read (no permission,
-        // a read error) still holds the user's notes and must not be saved over.
-        if (!desktop || !info.exists() || !info.isFile()) return false;
-        const QString moved = MoveAsideUnreadable(path, std::time(nullptr));
-        MessageBoxText(QStringLiteral("\"%1\" 파일을 읽을 수 없습니다.").arg(path) +
-                           (moved.isEmpty() ? QString() : u' ' + DamagedCopyNotice(moved)),
-                       MB_OK | MB_ICONSTOP);
-        return true;
-    }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    const StateFileContents contents =
-        ParseStateFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const StateFileContents contents = ParseStateFile(file);
+    file.Close();
     if (contents.status == StateFileContents::TooShort) {
-        // Shortened since it was looked at.
-        MessageBoxText(FormatString1(IDS_STATE_FILE_SHORT, path) + notice(bytes),
+        MessageBoxText(FormatString1(IDS_STATE_FILE_SHORT, path) + moveAside(),
                        MB_OK | MB_ICONSTOP);
         return true;
     }
-    bool moved = false;
-    const std::vector<QRect> screens = ScreenAreas();
+    bool changed = false;
+    const std::vector<ScreenSpace> screens = ScreenSpaces();
     for (const NoteRecord& r : contents.notes) {
         auto* note = new CNote(this, noteBitmaps);
-        // A note from a screen that is gone comes onto one that is there.
+        // A note from a screen that is gone comes onto one that is there, one under a
+        // panel comes out from under it, and one too small to hold grows.
         note->noteRect = PlaceStoredNote(r.rect, r.folded != 0, screens);
-        moved = moved || note->noteRect != r.rect;  // the new place is saved
         note->colorIndex = r.colorIndex;
         note->textColor = r.textColor;
         note->alarmTime = r.alarmTime;
@@ -253,17 +324,23 @@ bool CMainFrame::ReadStateFile(const QString& path) {
             AddAlarmNote(note);
             note->update();
         }
+        // Where and how large the window came out is what is saved.
+        changed = changed || note->noteRect != r.rect;
         allNotes.append(note);
     }
     if (contents.readWhole) {
-        // A good desktop at start-up joins the ring of earlier states.
+        // A good desktop at start-up joins the ring of earlier states (the records read
+        // whole give the file's bytes again).
         if (desktop && !contents.notes.empty())
-            RotateStateRing(path, std::string_view(bytes.constData(), bytes.size()),
+            RotateStateRing(path,
+                            SerializeStateFile(contents.mainLeft, contents.mainTop, contents.notes),
                             std::time(nullptr));
-        return moved;
+        return changed;
     }
-    const QString kept = notice(bytes);
+    const QString kept = moveAside();
     if (contents.status == StateFileContents::Damaged)
         MessageBoxText(LoadString(IDS_STATE_DAMAGED) + kept, MB_OK | MB_ICONSTOP);
+    else if (stateFileToMoveAside)
+        MessageBoxText(NotKeptNotice(path), MB_OK | MB_ICONSTOP);
     return true;
 }

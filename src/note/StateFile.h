@@ -30,6 +30,9 @@ inline constexpr std::size_t kNoteRecordFixedSize = 96;
 inline constexpr std::size_t kStateHeaderSize = 6;
 inline constexpr std::size_t kMaxStoredText = 65535;
 inline constexpr std::size_t kMaxStoredNotes = 65535;
+// The largest file the format has room for: 65,535 records of 65,535 bytes of text.
+inline constexpr std::uint64_t kMaxStateFileBytes =
+    kStateHeaderSize + kMaxStoredNotes * (kNoteRecordFixedSize + kMaxStoredText);
 
 // (right - left) + (bottom - top) in 32-bit arithmetic, as the reader compares it.
 std::int32_t SizeSum(const RECT& rect);
@@ -57,9 +60,14 @@ struct StateFileContents {
         Complete,  // every record counted was read
         TooShort,  // fewer than 6 bytes: message 57360, nothing loaded
         Ended,     // the file ended inside a record's fixed part: the rest is lost silently
-        Damaged,   // a record's size check failed: message 57374, the rest is ignored
+        // A record's size check failed, or no memory could be had for its text: message
+        // 57374, the rest is ignored. Also a file larger than the format has room for,
+        // after the notes it holds.
+        Damaged,
     };
     Status status = Complete;
+    std::uint16_t mainLeft = 0;  // the header's first two fields, which readers skip
+    std::uint16_t mainTop = 0;
     std::vector<NoteRecord> notes;  // the notes read before the file stopped
     // Complete, with no text cut short by the file's end and no bytes after the last
     // record: saving over the file loses nothing of it.
@@ -69,3 +77,6 @@ struct StateFileContents {
 // Reads the file's bytes and never past their end. A text cut short by the end of the
 // file is taken as far as it goes.
 StateFileContents ParseStateFile(std::string_view bytes);
+// The same from a file opened for reading, record by record: what is held is the notes,
+// never the file, however large it is.
+StateFileContents ParseStateFile(class RegularFile& file);

@@ -12,20 +12,18 @@ inline constexpr int kDamagedCopiesKept = 5;
 inline constexpr int kRingSize = 5;
 inline constexpr std::time_t kRingInterval = 3600;
 
-// Keeps the bytes of a state file that did not read completely as
-// "<statePath>.damaged-YYYYMMDD-HHMMSS" (local time of now) before anything is saved over
-// it. A copy is never replaced: a name already taken gets "-2", "-3", ...; of the copies
-// only the newest kDamagedCopiesKept stay. Returns the copy's path, or an empty string
-// when it could not be written.
-QString KeepDamagedCopy(const QString& statePath, std::string_view bytes, std::time_t now);
+// Moves a state file that could not be read completely (or not at all) out of the way,
+// to "<statePath>.damaged-YYYYMMDD-HHMMSS" (local time of now), so that no save can
+// replace it. Renaming needs no room on the disk and no permission to read the file, and
+// moves whatever stands at the name as it is (a link stays a link). A name already taken
+// gets "-2", "-3", ...; of the files kept so, only the newest kDamagedCopiesKept stay.
+// Returns the new path, or an empty string when nothing could be moved.
+QString MoveAsideDamaged(const QString& statePath, std::time_t now);
 
-// Moves a state file that exists but cannot be opened out of the way, under the same
-// name a damaged copy would get, so that the next save cannot replace it. Returns the new
-// path, or an empty string when it could not be moved.
-QString MoveAsideUnreadable(const QString& statePath, std::time_t now);
-
-// The sentence that names the kept copy, appended to the message about the damage.
-QString DamagedCopyNotice(const QString& copyPath);
+// The sentence that names where the damaged file went, added to the message about it.
+QString KeptAsideNotice(const QString& keptPath);
+// The message when the damaged file could not be moved aside: nothing is saved over it.
+QString NotKeptNotice(const QString& statePath);
 
 // The ring of earlier good states "<statePath>.1" (newest) to ".5". When the newest is
 // at least an hour old (or missing) and desktop (a state file's bytes) differs from it,

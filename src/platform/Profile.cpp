@@ -2,20 +2,28 @@
 #include "platform/Profile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <string>
 
+#include "platform/RegularFile.h"
 #include "platform/SafeSave.h"
 #include "platform/SystemInfo.h"
 
 namespace {
 
-// The file as lines, each without its line end ("\r" of CR LF files dropped too).
-QStringList ReadLines(const QString& filePath, bool* crlf = nullptr) {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    QString text = QString::fromUtf8(file.readAll());
+// No profile of ours comes near this; a larger file reads as none.
+constexpr std::size_t kMaxProfileBytes = 1024 * 1024;
+
+// The file as lines, each without its line end ("\r" of CR LF files dropped too). A file
+// that is there but cannot be read (no permission, too large, no plain file) is no lines
+// and *readable false.
+QStringList ReadLines(const QString& filePath, bool* crlf = nullptr, bool* readable = nullptr) {
+    std::string bytes;
+    const FileRead read = ReadRegularFile(filePath, kMaxProfileBytes, &bytes);
+    if (readable) *readable = read == FileRead::Read || read == FileRead::Missing;
+    if (read != FileRead::Read) return {};
+    QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
     // The decoder drops one byte-order mark; one more would hide the first line's section
     // until a rewrite dropped it too, and the file would change its meaning.
     while (text.startsWith(QChar::ByteOrderMark)) text.remove(0, 1);
@@ -117,7 +125,10 @@ bool WritePrivateProfileString(const QString& section, const QString& key, const
     if (!QDir().mkpath(info.absolutePath())) return false;
 
     bool crlf = false;
-    QStringList lines = ReadLines(filePath, &crlf);
+    bool readable = true;
+    QStringList lines = ReadLines(filePath, &crlf, &readable);
+    // Its other lines would be lost.
+    if (!readable) return false;
     qsizetype sectionLine = -1;  // header of the first matching section
     qsizetype keyLine = -1;
     qsizetype lastInSection = -1;  // last non-blank line of that section

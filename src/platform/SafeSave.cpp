@@ -155,12 +155,14 @@ bool SafeSave(const QString& path, std::string_view bytes, QString* error, bool 
     const QByteArray name = target.mid(slash + 1);
     if (name.isEmpty()) return fail(QStringLiteral("no file name"));
 
-    // Keep the permission bits of the file being replaced; a folder in its place stays.
+    // Keep the permission bits of the file being replaced. Only a plain file is replaced:
+    // a folder, a FIFO or a device in its place (or behind a link, /dev/zero say) stays.
     mode_t mode = 0666;
     bool keepMode = false;
     struct stat old {};
     if (::stat(target.constData(), &old) == 0) {
         if (S_ISDIR(old.st_mode)) return fail(Reason("replace", EISDIR));
+        if (!S_ISREG(old.st_mode)) return fail(QStringLiteral("replace: not a plain file"));
         mode = old.st_mode & 07777;
         keepMode = true;
     }

@@ -9,7 +9,8 @@
 // folder is flushed too: a crash, a kill or a full disk at any moment leaves either the
 // old file or the new one, never a part of either.
 //
-// A path that is a symbolic link replaces the file it points to, keeping the link.
+// A path that is a symbolic link replaces the file it points to, keeping the link. Only a
+// plain file is ever replaced: a folder, a FIFO, a socket or a device there is left alone.
 // An existing file keeps its permission bits; a new one gets 0666 less the umask.
 // flushToDisk false skips both flushes (still atomic against a crash of the program,
 // not against a power loss); only measurements use it.

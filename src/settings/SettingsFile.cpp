@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/SettingsFile.h"
 
-#include <QFile>
-
 #include "app/MainFrame.h"
 #include "platform/Bytes.h"
 #include "platform/Cp949.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeSave.h"
 #include "platform/SystemInfo.h"
 
@@ -86,13 +85,15 @@ bool ParseSettings(std::string_view bytes, NoteSettings* settings,
 BOOL CMainFrame::ReadSettings(const QString& path) {
     settings.noteWidth = 240;
     settings.noteHeight = 210;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return FALSE;
+    RegularFile file;
+    if (file.Open(path) != RegularFile::Opened) return FALSE;
     // Nothing the reader accepts is longer than this; a longer file is read only so far.
-    constexpr qint64 kLongest = 88 + 4 * (4 + kSettingsStringBuffer) + 4 + kSettingsPathBuffer + 16;
-    const QByteArray bytes = file.read(kLongest);
-    const bool ok = ParseSettings(std::string_view(bytes.constData(), bytes.size()), &settings,
-                                  ToCp949(LoginName(255)));
+    constexpr std::size_t kLongest =
+        88 + 4 * (4 + kSettingsStringBuffer) + 4 + kSettingsPathBuffer + 16;
+    char bytes[kLongest];
+    const std::size_t got = file.Read(bytes, sizeof bytes);
+    if (file.Failed()) return FALSE;
+    const bool ok = ParseSettings(std::string_view(bytes, got), &settings, ToCp949(LoginName(255)));
     return ok ? TRUE : FALSE;
 }
 

@@ -80,6 +80,63 @@ TEST(NotesOnScreen, AFoldedNoteComesBackByItsTabAndKeepsItsSize) {
     EXPECT_EQ(PlaceStoredNote({920, 300, 1160, 510}, false, {kLeft}), (RECT{784, 300, 1024, 510}));
 }
 
+// A 1024 x 768 screen with a panel of 30 rows at the top and one of 40 at the bottom, and
+// a second screen below it whose panel of 28 rows is at its top.
+const ScreenSpace kPanels(kLeft, QRect(0, 30, 1024, 698));
+const ScreenSpace kBelow(QRect(0, 768, 1024, 768), QRect(0, 796, 1024, 740));
+
+TEST(NotesOnScreen, ATitleStripUnderAPanelComesOutJustFarEnough) {
+    const struct {
+        const char* what;
+        RECT window;
+        int strip;
+        std::vector<ScreenSpace> screens;
+        RECT expected;
+    } table[] = {
+        {"wholly under the top panel", {100, 0, 340, 210}, 18, {kPanels}, {100, 30, 340, 240}},
+        {"partly under it", {100, 20, 340, 230}, 18, {kPanels}, {100, 30, 340, 240}},
+        {"free just below it", {100, 30, 340, 240}, 18, {kPanels}, {100, 30, 340, 240}},
+        {"free in the middle", {100, 300, 340, 510}, 18, {kPanels}, {100, 300, 340, 510}},
+        {"a tab under the bottom panel", {500, 740, 540, 754}, 14, {kPanels}, {500, 714, 540, 728}},
+        {"a strip under the bottom panel",
+         {500, 720, 740, 930},
+         18,
+         {kPanels},
+         {500, 710, 740, 920}},
+        {"above a screen without panels", {100, -10, 340, 200}, 18, {kLeft}, {100, -10, 340, 200}},
+        {"across two screens' edge",
+         {100, 760, 340, 970},
+         18,
+         {kLeft, kBelow},
+         {100, 796, 340, 1006}},
+        {"beside the panels' columns", {-300, 0, -60, 210}, 18, {kPanels}, {-300, 0, -60, 210}},
+        {"no room for a strip",
+         {100, 0, 340, 210},
+         18,
+         {ScreenSpace(kLeft, QRect(0, 0, 1024, 10))},
+         {100, 0, 340, 210}},
+        {"no screens", {100, 0, 340, 210}, 18, {}, {100, 0, 340, 210}},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(FreeTitleStrip(row.window, row.strip, row.screens), row.expected) << row.what;
+}
+
+TEST(NotesOnScreen, AStoredNoteComesOutFromUnderAPanelAndNoSmallerThanANoteCanBe) {
+    // Under the top panel: down by its strip, folded by its tab.
+    EXPECT_EQ(PlaceStoredNote({100, 0, 340, 210}, false, {kPanels}), (RECT{100, 30, 340, 240}));
+    EXPECT_EQ(PlaceStoredNote({100, 10, 340, 220}, true, {kPanels}), (RECT{100, 30, 340, 240}));
+    // Off every screen and under a panel once brought back.
+    EXPECT_EQ(PlaceStoredNote({100, -5000, 340, -4790}, false, {kPanels}),
+              (RECT{100, 30, 340, 240}));
+    // One pixel high, then as high as a note must be, under the bottom panel.
+    EXPECT_EQ(PlaceStoredNote({100, 300, 340, 301}, false, {kPanels}), (RECT{100, 300, 340, 360}));
+    EXPECT_EQ(PlaceStoredNote({100, 100, 101, 101}, true, {kLeft}), (RECT{100, 100, 228, 160}));
+    EXPECT_EQ(PlaceStoredNote({100, 720, 340, 721}, false, {kPanels}), (RECT{100, 668, 340, 728}));
+    // At the far end of 32 bits it still grows, and comes onto the screen.
+    EXPECT_EQ(PlaceStoredNote({INT_MAX - 100, INT_MAX - 30, INT_MAX, INT_MAX}, false, {kLeft}),
+              (RECT{896, 708, 1024, 768}));
+}
+
 using ScreensChange = frametest::FrameFixture<>;
 
 TEST_F(ScreensChange, NotesOffEveryScreenComeBackOnceAndThatPlaceIsSaved) {

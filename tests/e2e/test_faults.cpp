@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real program against what goes wrong around it: a kill, a display that goes away,
-// notes stored for screens that are gone, idle clients on the command socket, and a note
-// that ends while its own question is open.
+// notes stored for screens that are gone, panels that come over notes, idle clients on
+// the command socket, and a note that ends while its own question is open.
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "DesktopSession.h"
 #include "ProgramWindows.h"
@@ -37,6 +41,23 @@ protected:
         EXPECT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == notes; }))
             << NoteWindows(session, p).size();
         return p;
+    }
+    // Notes at these places with the texts "a", "b", ..., the one at folded folded.
+    void StoreNotes(const std::vector<RECT>& places, int folded = -1) {
+        NoteSettings defaults;
+        defaults.SetDefaults(96, "user");
+        std::vector<NoteRecord> stored(places.size());
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            stored[i].rect = places[i];
+            stored[i].font = defaults.defaultFont;
+            stored[i].text = std::string(1, static_cast<char>('a' + i));
+            stored[i].folded = static_cast<int>(i) == folded ? 1 : 0;
+        }
+        ASSERT_TRUE(QDir().mkpath(session.UserFolder()));
+        QFile file(session.UserFolder() + "/duduzoz.dsk");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const std::string bytes = SerializeStateFile(0, 0, stored);
+        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
     }
     StateFileContents Desktop() const {
         QFile file(session.UserFolder() + "/duduzoz.dsk");
@@ -97,23 +118,10 @@ TEST_F(Faults, AVanishingDisplayLeavesTheLastChangesSaved) {
 }
 
 TEST_F(Faults, NotesStoredOffEveryScreenComeBackWhollyOnIt) {
-    NoteSettings defaults;
-    defaults.SetDefaults(96, "user");
-    std::vector<NoteRecord> stored(3);
     const RECT places[3] = {{-5000, -5000, -4760, -4790},
                             {40000, 40000, 40240, 40210},
                             {-96, 300, 144, 510}};  // 60 % on the screen
-    for (int i = 0; i < 3; ++i) {
-        stored[i].rect = places[i];
-        stored[i].font = defaults.defaultFont;
-        stored[i].text = std::string(1, static_cast<char>('a' + i));
-    }
-    ASSERT_TRUE(QDir().mkpath(session.UserFolder()));
-    QFile file(session.UserFolder() + "/duduzoz.dsk");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    const std::string bytes = SerializeStateFile(0, 0, stored);
-    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    file.close();
+    ASSERT_NO_FATAL_FAILURE(StoreNotes({places, places + 3}));
 
     Program& p = Start(3);
     std::vector<QRect> shown;
@@ -139,6 +147,93 @@ TEST_F(Faults, NotesStoredOffEveryScreenComeBackWhollyOnIt) {
     EXPECT_TRUE(kScreen.contains(ToQRect(d.notes[0].rect)));
     EXPECT_TRUE(kScreen.contains(ToQRect(d.notes[1].rect)));
     EXPECT_EQ(d.notes[2].rect, places[2]);
+}
+
+// A panel of the test's own: a dock window that reserves rows at the top or the bottom of
+// the screen (_NET_WM_STRUT_PARTIAL), as xfce4-panel does when it comes up late.
+class Panel {
+public:
+    Panel(xcb_connection_t* c, const QRect& place, bool top) : c_(c), id_(xcb_generate_id(c)) {
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const uint32_t values[] = {0x303030};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, id_, screen->root, place.x(), place.y(),
+                          place.width(), place.height(), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, XCB_CW_BACK_PIXEL, values);
+        const uint32_t dock = Atom("_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id_, Atom("_NET_WM_WINDOW_TYPE"),
+                            XCB_ATOM_ATOM, 32, 1, &dock);
+        // left, right, top, bottom, then the start and end of each side's extent.
+        uint32_t strut[12] = {};
+        strut[top ? 2 : 3] = static_cast<uint32_t>(place.height());
+        strut[top ? 8 : 10] = static_cast<uint32_t>(place.left());
+        strut[top ? 9 : 11] = static_cast<uint32_t>(place.right());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id_, Atom("_NET_WM_STRUT_PARTIAL"),
+                            XCB_ATOM_CARDINAL, 32, 12, strut);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id_, Atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL,
+                            32, 4, strut);
+        xcb_map_window(c, id_);
+        xcb_flush(c);
+    }
+    ~Panel() {
+        xcb_destroy_window(c_, id_);
+        xcb_flush(c_);
+    }
+
+private:
+    uint32_t Atom(const char* name) {
+        auto* reply =
+            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::strlen(name), name), nullptr);
+        const uint32_t atom = reply ? reply->atom : 0;
+        std::free(reply);
+        return atom;
+    }
+
+    xcb_connection_t* c_;
+    uint32_t id_;
+};
+
+// Panels that come up after the program cover the title strips of two notes, the only
+// place a note can be dragged by: those two move just far enough to be held again, and
+// nothing else moves. A note stored one pixel high comes back as high as a note can be
+// made.
+TEST_F(Faults, ANotePanelsComeOverComesOutFromUnderThem) {
+    const RECT places[4] = {
+        {100, 0, 340, 210},     // its strip where the top panel comes
+        {400, 300, 640, 510},   // free
+        {700, 720, 940, 930},   // folded: its tab partly where the bottom one comes
+        {100, 400, 340, 401}};  // one pixel high
+    ASSERT_NO_FATAL_FAILURE(StoreNotes({places, places + 4}, 2));
+
+    Program& p = Start(4);
+    // Where the notes show, from the top down (the windows come in no set order).
+    auto Shown = [&] {
+        std::vector<QRect> shown;
+        for (const WindowInfo& w : NoteWindows(session, p)) shown.push_back(w.geometry);
+        std::sort(shown.begin(), shown.end(), [](const QRect& a, const QRect& b) {
+            return std::make_pair(a.top(), a.left()) < std::make_pair(b.top(), b.left());
+        });
+        return shown;
+    };
+    const std::vector<QRect> before{QRect(100, 0, 240, 210), QRect(400, 300, 240, 210),
+                                    QRect(100, 400, 240, 60), QRect(700, 720, 40, 14)};
+    ASSERT_TRUE(session.WaitUntil([&] { return Shown() == before; }))
+        << DescribeWindows(NoteWindows(session, p));
+
+    Panel top(session.Connection(), QRect(0, 0, 1024, 30), true);
+    Panel bottom(session.Connection(), QRect(0, 728, 1024, 40), false);
+    const std::vector<QRect> after{QRect(100, 30, 240, 210), QRect(400, 300, 240, 210),
+                                   QRect(100, 400, 240, 60), QRect(700, 714, 40, 14)};
+    EXPECT_TRUE(session.WaitUntil([&] { return Shown() == after; }))
+        << DescribeWindows(NoteWindows(session, p));
+
+    ASSERT_TRUE(session.SendCommand(32779));
+    EXPECT_EQ(p.WaitForExit(10000), 0);
+    const StateFileContents d = Desktop();
+    ASSERT_EQ(d.notes.size(), 4u);
+    EXPECT_EQ(d.notes[0].rect, (RECT{100, 30, 340, 240}));
+    EXPECT_EQ(d.notes[1].rect, places[1]);
+    EXPECT_EQ(d.notes[2].rect, (RECT{700, 714, 940, 924}));  // moved with its tab
+    EXPECT_EQ(d.notes[3].rect, (RECT{100, 400, 340, 460}));
 }
 
 TEST_F(Faults, ASecondStartReachesTheFirstPastIdleClients) {

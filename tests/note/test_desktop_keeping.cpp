@@ -5,7 +5,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,11 +15,15 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <functional>
 
 #include "NoteTestSupport.h"
 #include "app/DesktopAutosave.h"
 #include "common/ActingAsNobody.h"
+#include "common/ZeroDevice.h"
 #include "note/StateFile.h"
 #include "note/StateHistory.h"
 #include "platform/Profile.h"
@@ -113,7 +119,7 @@ TEST_F(UserFolderFrame, ADamagedStateFileIsKeptBesideItAndTheMessageNamesTheCopy
     const QString copy = folder + "/" + copies[0];
     EXPECT_EQ(Read(copy), QByteArray::fromStdString(file));
     ASSERT_EQ(modal.messages().size(), 1);
-    EXPECT_EQ(modal.messages()[0].text, LoadString(57374) + " " + DamagedCopyNotice(copy));
+    EXPECT_EQ(modal.messages()[0].text, LoadString(57374) + " " + KeptAsideNotice(copy));
     EXPECT_TRUE(modal.messages()[0].text.contains(copy));
 
     // The next save replaces the damaged file; the copy stays as it was.
@@ -150,6 +156,182 @@ TEST_F(UserFolderFrame, AStateFileThatCannotBeReadIsMovedAsideNotSavedOver) {
     EXPECT_EQ(Read(copy), QByteArray::fromStdString(stored));
 }
 
+// The one file of what was kept: its path, or empty when there is none or several.
+QString KeptFile(const QString& folder) {
+    const QStringList kept =
+        QDir(folder).entryList({"duduzoz.dsk.damaged-*"}, QDir::Files | QDir::System | QDir::Dirs |
+                                                              QDir::Hidden | QDir::NoDotAndDotDot);
+    return kept.size() == 1 ? folder + "/" + kept[0] : QString();
+}
+
+ino_t Inode(const QString& path) {
+    struct stat st {};
+    return lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A file system of 64 KiB of its own, mounted while this lives.
+class SmallDisk {
+public:
+    explicit SmallDisk(const QString& at) : at_(QFile::encodeName(at)) {
+        mounted_ = mount("tmpfs", at_.constData(), "tmpfs", 0, "size=64k,mode=0755") == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) umount2(at_.constData(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted_; }
+    // Takes every byte left.
+    void Fill(const QString& path) {
+        const int fd = open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT, 0600);
+        const std::string block(4096, 'f');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        while (write(fd, block.data(), 1) > 0) {
+        }
+        close(fd);
+    }
+
+private:
+    QByteArray at_;
+    bool mounted_ = false;
+};
+
+// On a disk that has no room left, the damaged file is kept whole (moved aside, never
+// copied), and neither a failed save nor the next good one touches it.
+TEST_F(UserFolderFrame, ADamagedStateFileOnAFullDiskIsKeptWhole) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    SmallDisk disk(folder);
+    ASSERT_TRUE(disk.Mounted()) << std::strerror(errno);
+    // Its third note is good, behind a damaged second one.
+    std::string file = Header(3) + Record({10, 10, 250, 220}, std::string(12000, 'a')) +
+                       Record({300, 10, 540, 220}, std::string(8000, 'b'), 1);
+    file += Record({600, 10, 840, 220}, std::string(30719 - file.size() - 96, 'c'));
+    ASSERT_EQ(file.size(), 30719u);
+    Write(State(), file);
+    const ino_t inode = Inode(State());
+    disk.Fill(folder + "/filler");
+
+    Start();
+    ASSERT_EQ(frame->allNotes.size(), 1);
+    const QString kept = KeptFile(folder);
+    ASSERT_FALSE(kept.isEmpty()) << Files().join(' ').toStdString();
+    EXPECT_EQ(Inode(kept), inode);  // the file itself, not a copy
+    EXPECT_EQ(Read(kept), QByteArray::fromStdString(file));
+    ASSERT_EQ(modal.messages().size(), 1);
+    EXPECT_EQ(modal.messages()[0].text, LoadString(57374) + " " + KeptAsideNotice(kept));
+
+    // The save finds no room and says so; what was kept stays as it was.
+    modal.Clear();
+    frame->autosave->Flush();
+    ASSERT_EQ(modal.messages().size(), 1);
+    EXPECT_EQ(modal.messages()[0].text, LoadString(57361));
+    EXPECT_EQ(Read(kept), QByteArray::fromStdString(file));
+
+    // With room again the next save writes the desktop beside it.
+    QFile::remove(folder + "/filler");
+    frame->autosave->Flush();
+    EXPECT_FALSE(frame->autosave->Pending());
+    EXPECT_EQ(ParseStateFile(Read(State()).toStdString()).notes.size(), 1u);
+    EXPECT_EQ(Read(kept), QByteArray::fromStdString(file));
+}
+
+// When the damaged file cannot be moved aside (its folder takes no new names, though the
+// file itself may be written), nothing is saved over it until it can be.
+TEST_F(UserFolderFrame, ADamagedStateFileThatCannotBeMovedAsideIsNeverSavedOver) {
+    Start();
+    const std::string file =
+        Header(2) + Record({10, 10, 250, 220}, "first") + Record({300, 10, 540, 220}, "bad", 1);
+    Write(State(), file);
+    ASSERT_EQ(chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(State()).constData(), 0666), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    modal.Clear();
+    {
+        ActingAsNobody nobody;
+        EXPECT_TRUE(frame->ReadStateFile(State()));
+        ASSERT_EQ(modal.messages().size(), 1);
+        EXPECT_EQ(modal.messages()[0].text, LoadString(57374) + " " + NotKeptNotice(State()));
+        modal.Clear();
+        frame->SaveDesktopState();
+        ASSERT_EQ(modal.messages().size(), 1);
+        EXPECT_EQ(modal.messages()[0].text, LoadString(57361));
+        EXPECT_EQ(Read(State()), QByteArray::fromStdString(file));
+    }
+    // Once it can be moved aside, it is, and the desktop is saved.
+    ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    modal.Clear();
+    frame->SaveDesktopState();
+    EXPECT_TRUE(modal.messages().isEmpty());
+    const QString kept = KeptFile(folder);
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_EQ(Read(kept), QByteArray::fromStdString(file));
+    EXPECT_EQ(ParseStateFile(Read(State()).toStdString()).notes.size(), 2u);
+}
+
+// Something that is no plain file in the state file's place is unreadable: it is moved
+// aside as it is, never opened, and the start goes on as a first start.
+TEST_F(UserFolderFrame, WhatIsNoPlainFileInPlaceOfTheStateFileIsMovedAsideUnread) {
+    const struct {
+        const char* what;
+        std::function<void(const QByteArray&)> make;
+        mode_t kind;
+    } table[] = {
+        {"FIFO", [](const QByteArray& p) { ASSERT_EQ(mkfifo(p.constData(), 0600), 0); }, S_IFIFO},
+        {"link to a zero device",
+         [&](const QByteArray& p) {
+             const QByteArray device = QFile::encodeName(ZeroDevice(root.path()));
+             ASSERT_EQ(symlink(device.constData(), p.constData()), 0);
+         },
+         S_IFLNK},
+        {"folder", [](const QByteArray& p) { ASSERT_EQ(mkdir(p.constData(), 0700), 0); }, S_IFDIR},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.what);
+        row.make(QFile::encodeName(State()));
+        modal.Clear();
+        Start();
+        const QString kept = KeptFile(folder);
+        ASSERT_FALSE(kept.isEmpty()) << Files().join(' ').toStdString();
+        struct stat st {};
+        ASSERT_EQ(lstat(QFile::encodeName(kept).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, row.kind);
+        ASSERT_EQ(modal.messages().size(), 1);
+        EXPECT_EQ(modal.messages()[0].text,
+                  QString("\"%1\" 파일을 읽을 수 없습니다. ").arg(State()) + KeptAsideNotice(kept));
+        EXPECT_EQ(frame->allNotes.size(), 1);  // the note of a first start
+        frame->SaveDesktopState();
+        EXPECT_EQ(ParseStateFile(Read(State()).toStdString()).notes.size(), 1u);
+        frame->DestroyAllNotes(true);
+        frame.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QFile::remove(State());
+        if (!QFile::remove(kept)) QDir().rmdir(kept);
+    }
+}
+
+// A file larger than the format has room for is damaged: its notes load, as the records
+// go, the message says so and the file is kept whole without being read to its end.
+TEST_F(UserFolderFrame, AStateFileLargerThanTheFormatHoldsIsDamagedAndKeptUnread) {
+    const std::string start = Header(1) + Record({10, 10, 250, 220}, "first");
+    Write(State(), start);
+    // Sparse: it takes no room on the disk.
+    ASSERT_EQ(truncate(QFile::encodeName(State()).constData(),
+                       static_cast<off_t>(kMaxStateFileBytes + 1)),
+              0);
+    const ino_t inode = Inode(State());
+    Start();
+    ASSERT_EQ(frame->allNotes.size(), 1);
+    EXPECT_EQ(CopyText(frame->allNotes[0]->Edit()), "first");
+    const QString kept = KeptFile(folder);
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_EQ(Inode(kept), inode);
+    EXPECT_EQ(QFileInfo(kept).size(), static_cast<qint64>(kMaxStateFileBytes + 1));
+    ASSERT_EQ(modal.messages().size(), 1);
+    EXPECT_EQ(modal.messages()[0].text, LoadString(57374) + " " + KeptAsideNotice(kept));
+
+    // One byte less is a file the format can hold: only its notes count, silently.
+    EXPECT_EQ(ParseStateFile(start + std::string(20, '\0')).status, StateFileContents::Complete);
+}
+
 TEST_F(UserFolderFrame, EveryIncompleteReadIsKeptButOnlyTheMessagesOfThePartSpeak) {
     const std::string two =
         Header(2) + Record({10, 10, 250, 220}, "a") + Record({300, 10, 540, 220}, "b");
@@ -182,12 +364,24 @@ TEST_F(UserFolderFrame, EveryIncompleteReadIsKeptButOnlyTheMessagesOfThePartSpea
         } else {
             ASSERT_EQ(modal.messages().size(), 1);
             EXPECT_EQ(modal.messages()[0].text, FormatString1(57360, State()) + " " +
-                                                    DamagedCopyNotice(folder + "/" + copies[0]));
+                                                    KeptAsideNotice(folder + "/" + copies[0]));
         }
         frame->DestroyAllNotes(true);
         frame.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+TEST_F(UserFolderFrame, AGoodDesktopAtStartUpJoinsTheRingByteForByte) {
+    std::string file =
+        Header(2) + Record({10, 10, 250, 220}, "a") + Record({300, 10, 540, 220}, "b");
+    file[0] = '\x90';  // the header's fields, which readers skip, are kept too
+    file[3] = '\x01';
+    file[6 + 62 + 10] = '\x7F';  // and what follows the end of a face name
+    Write(State(), file);
+    Start();
+    ASSERT_EQ(frame->allNotes.size(), 2);
+    EXPECT_EQ(Read(State() + ".1"), QByteArray::fromStdString(file));
 }
 
 TEST_F(UserFolderFrame, DiscardingAllKeepsTheDesktopBeforeItInTheRing) {
@@ -250,7 +444,8 @@ TEST(DamagedCopies, NeverReplacedAndOnlyTheNewestFewKept) {
     QStringList made;
     for (int i = 0; i < kDamagedCopiesKept + 2; ++i) {
         // The same second each time: the names still differ.
-        const QString copy = KeepDamagedCopy(state, "bad" + std::to_string(i), now);
+        Write(state, "bad" + std::to_string(i));
+        const QString copy = MoveAsideDamaged(state, now);
         ASSERT_FALSE(copy.isEmpty());
         EXPECT_FALSE(made.contains(copy)) << copy.toStdString();
         made.append(copy);
@@ -258,7 +453,8 @@ TEST(DamagedCopies, NeverReplacedAndOnlyTheNewestFewKept) {
     }
     for (int i = 0; i < made.size(); ++i)
         EXPECT_EQ(QFileInfo::exists(made[i]), i >= 2) << made[i].toStdString();
-    EXPECT_EQ(KeepDamagedCopy(dir.filePath("no/such/folder/duduzoz.dsk"), "x", now), QString());
+    EXPECT_FALSE(QFileInfo::exists(state));
+    EXPECT_EQ(MoveAsideDamaged(dir.filePath("no/such/folder/duduzoz.dsk"), now), QString());
 }
 
 // Every kind of change the state file keeps asks for a save.

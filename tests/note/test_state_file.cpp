@@ -380,6 +380,39 @@ TEST_F(StateFileTest, ExtremeStoredValuesLoadAndAreHeldToTheScreen) {
     }
 }
 
+// A note stored smaller than a resize can make one (128 x 60) could not be seen or held:
+// it comes back at that size, and what is saved is what its window has.
+TEST_F(StateFileTest, ANoteStoredTooSmallComesBackAtTheLeastSizeAndIsSavedSo) {
+    const struct {
+        const char* what;
+        Fields stored;
+        RECT window;  // the unfolded note's
+    } table[] = {
+        {"one pixel high", {100, 100, 340, 101, 0, 0, 0, 0, 0, "a"}, {100, 100, 340, 160}},
+        {"one pixel", {100, 100, 101, 101, 0, 0, 0, 0, 0, "b"}, {100, 100, 228, 160}},
+        {"narrow", {100, 100, 200, 400, 0, 0, 0, 0, 0, "c"}, {100, 100, 228, 400}},
+        {"negative width", {500, 0, 400, 300, 0, 0, 0, 0, 0, "d"}, {500, 0, 628, 300}},
+        {"of the least size", {10, 10, 138, 70, 0, 0, 0, 0, 0, "e"}, {10, 10, 138, 70}},
+        {"folded, one pixel high", {300, 500, 540, 501, 0, 0, 0, 0, 1, "f"}, {300, 500, 540, 560}},
+    };
+    std::string file = Header(std::size(table));
+    for (const auto& row : table) file += Record(row.stored);
+    EXPECT_TRUE(frame->ReadStateFile(Put("small.dsk", file)));  // to be saved
+    ASSERT_EQ(frame->allNotes.size(), static_cast<qsizetype>(std::size(table)));
+    for (std::size_t i = 0; i < std::size(table); ++i) {
+        CNote* note = frame->allNotes[static_cast<qsizetype>(i)];
+        if (note->IsFolded()) note->Unfold();
+        EXPECT_EQ(note->WindowRect(), table[i].window) << table[i].what;
+        EXPECT_EQ(note->noteRect, table[i].window) << table[i].what;
+    }
+    const QString back = dir.filePath("small back.dsk");
+    ASSERT_TRUE(frame->WriteStateFile(back));
+    const StateFileContents written = ParseStateFile(Get(back));
+    ASSERT_EQ(written.notes.size(), std::size(table));
+    for (std::size_t i = 0; i < std::size(table); ++i)
+        EXPECT_EQ(written.notes[i].rect, table[i].window) << table[i].what;
+}
+
 TEST_F(StateFileTest, ASetOfNotesGoesOutAndComesBackByteIdentical) {
     // Notes made the ordinary way, then changed in every field the record holds.
     for (int i = 0; i < 4; ++i) frame->CreateNote(nullptr, i);

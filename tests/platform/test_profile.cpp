@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "common/ActingAsNobody.h"
 #include "platform/Profile.h"
 #include "platform/SystemInfo.h"
 
@@ -76,6 +78,32 @@ TEST(Profile, WriteKeepsEveryOtherLine) {
     // A value with a line break would add a line of its own.
     EXPECT_FALSE(WritePrivateProfileString("One", "A", "1\n[Evil]", ini));
     EXPECT_EQ(GetPrivateProfileString("One", "A", "", 260, ini), "1");
+}
+
+// What cannot be read (a FIFO, a file too large, one without permission) reads as no file
+// and is never written over: its other lines would be lost.
+TEST(Profile, AFileThatCannotBeReadIsNeitherWaitedOnNorReplaced) {
+    QTemporaryDir dir;
+    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const QString fifo = dir.filePath("fifo.ini");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0666), 0);
+    const QString large = dir.filePath("large.ini");
+    WriteAll(large, "[ZEL Path]\nWORK=/w\n" + QByteArray(1024 * 1024, ';'));
+    const QString closed = dir.filePath("closed.ini");
+    WriteAll(closed, "[ZEL Path]\nWORK=/w\n");
+    ASSERT_EQ(chmod(QFile::encodeName(closed).constData(), 0222), 0);  // written, never read
+    ActingAsNobody nobody;
+    for (const QString& ini : {fifo, large, closed}) {
+        const QFileInfo before(ini);
+        EXPECT_EQ(GetPrivateProfileString("ZEL Path", "WORK", "d", 260, ini), "d")
+            << ini.toStdString();
+        EXPECT_FALSE(WritePrivateProfileString("ZEL Path", "ZELUSER", "/u", ini))
+            << ini.toStdString();
+        const QFileInfo after(ini);
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_EQ(after.lastModified(), before.lastModified());
+        EXPECT_EQ(after.isFile(), before.isFile());
+    }
 }
 
 // Byte-order marks before the first line count for nothing, also when there are two, so

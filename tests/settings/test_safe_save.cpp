@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -123,6 +124,33 @@ TEST_F(SafeSaveTest, AFailedSaveLeavesTheOldFile) {
     EXPECT_EQ(WEXITSTATUS(status), 7);
     EXPECT_EQ(Read(path), "old");
     EXPECT_EQ(Entries(dir.path()), (QStringList{"duduzoz.env", "folder"}));
+}
+
+// A save replaces a plain file only: a FIFO, or a device behind a link (as /dev/zero
+// would be, were a user folder's file a link to it), stays what it is.
+TEST_F(SafeSaveTest, NothingButAPlainFileIsReplaced) {
+    ASSERT_EQ(mkfifo(QFile::encodeName(Path("fifo")).constData(), 0600), 0);
+    QStringList places{Path("fifo")};
+    if (geteuid() == 0) {
+        // A zero device of the test's own, so that a failure harms no device of the system.
+        ASSERT_EQ(mknod(QFile::encodeName(Path("zero")).constData(), S_IFCHR | 0666, makedev(1, 5)),
+                  0);
+        ASSERT_TRUE(QFile::link(Path("zero"), Path("link to zero")));
+        places.append(Path("link to zero"));
+    }
+    for (const QString& place : places) {
+        QString why;
+        EXPECT_FALSE(SafeSave(place, "new", &why)) << place.toStdString();
+        EXPECT_FALSE(why.isEmpty());
+    }
+    struct stat st {};
+    ASSERT_EQ(lstat(QFile::encodeName(Path("fifo")).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    if (geteuid() == 0) {
+        ASSERT_EQ(lstat(QFile::encodeName(Path("zero")).constData(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(SafeSaveTest, AProcessKilledInTheMiddleOfASaveLeavesTheOldFile) {
