@@ -14,12 +14,14 @@
 
 #include "NetTestSupport.h"
 #include "common/PeerLoad.h"
+#include "common/SoftDescriptorLimit.h"
 #include "net/AddressBook.h"
 #include "net/NetDialogs.h"
 #include "note/Animation.h"
 #include "note/Note.h"
 #include "note/NoteEdit.h"
 #include "platform/Cp949.h"
+#include "platform/DescriptorBudget.h"
 #include "platform/Profile.h"
 #include "res/Strings.h"
 
@@ -498,6 +500,27 @@ TEST_F(Receiving, AnAcceptThatKeepsFailingIsAskedAgainOnlyAfterAPause) {
     AcceptWithoutDescriptors::failing = false;
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.count == 2; }, 5000));
     EXPECT_EQ(LastText(), "late");
+}
+
+TEST_F(Receiving, APeerWaitsWhileTakingItWouldLeaveTooFewDescriptors) {
+    Start();
+    DialogAnswer<CReceivedNoteDlg> answer([](CReceivedNoteDlg* d) { d->EndDialog(2); });
+    NoteReceiver& receiver = *net->frame->network->receiver;
+    {
+        // One descriptor more would eat into what the display and Qt are kept.
+        const SoftDescriptorLimit tight(
+            static_cast<rlim_t>(DescriptorBudget::InUse() + DescriptorBudget::kKeptFree));
+        ASSERT_TRUE(tight.ok);
+        SendPieces({"waited" + kDelim + "kim"}, 0);
+        QTest::qWait(600);
+        EXPECT_EQ(receiver.OpenCount(), 0);
+        EXPECT_EQ(NewNotes(), 0);
+    }
+    // With descriptors to spare, the peer that waited in the queue is taken in; nothing
+    // failed meanwhile.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.count == 1; }, 5000));
+    EXPECT_EQ(LastText(), "waited");
+    EXPECT_TRUE(net->modal.messages().isEmpty());
 }
 
 TEST(ReceiveSwitch, TheProfileCanKeepTheProgramFromListening) {
