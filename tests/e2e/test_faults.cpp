@@ -1,20 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real program against what goes wrong around it: a kill, a display that goes away,
-// notes stored for screens that are gone, idle clients on the command socket, and a note
-// that ends while its own question is open.
+// notes stored for screens that are gone, idle clients on the command socket (more of
+// them than it may have descriptors), and a note that ends while its own question is open.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTest>
 #include <cstring>
 
 #include "DesktopSession.h"
 #include "ProgramWindows.h"
+#include "common/SoftDescriptorLimit.h"
 #include "note/StateFile.h"
 #include "settings/NoteSettings.h"
 
@@ -158,6 +161,39 @@ TEST_F(Faults, ASecondStartReachesTheFirstPastIdleClients) {
     Program& second = session.StartProgram();
     EXPECT_EQ(second.WaitForExit(5000), 0) << second.Stderr().constData();
     EXPECT_TRUE(session.WaitUntil([&] { return NoteWindows(session, first).size() == 1; }));
+    for (int fd : idle) ::close(fd);
+}
+
+TEST_F(Faults, ElevenHundredIdleClientsLeaveRoomForANewNote) {
+    const QString prlimit = QStandardPaths::findExecutable("prlimit");
+    if (prlimit.isEmpty()) GTEST_SKIP() << "no prlimit (util-linux)";
+    // The test holds the idle clients itself.
+    rlimit own{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &own), 0);
+    if (own.rlim_max < 1200) GTEST_SKIP() << "the test may open only " << own.rlim_max;
+    const SoftDescriptorLimit room(own.rlim_max);
+    ASSERT_TRUE(room.ok);
+    // 1,024 descriptors and not one more, as on a system whose hard limit is the default.
+    Program& p = session.StartProgram({}, {}, {prlimit, "--nofile=1024:1024", "--"});
+    ASSERT_TRUE(session.WaitForCommandSocket(20000)) << p.Stderr().constData();
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 1; }));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = session.CommandSocketPath().toLocal8Bit();
+    std::memcpy(address.sun_path, path.constData(), path.size());
+    std::vector<int> idle;
+    for (int i = 0; i < 1100; ++i) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << i;
+        idle.push_back(fd);
+    }
+    // A fresh client's new note, whose window needs descriptors of its own.
+    ASSERT_TRUE(session.SendCommand(32866));
+    EXPECT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 2; }))
+        << p.Stderr().constData();
+    ASSERT_TRUE(session.SendCommand(32779));
+    EXPECT_EQ(p.WaitForExit(20000), 0) << p.Stderr().constData();
+    EXPECT_EQ(Desktop().notes.size(), 2u);
     for (int fd : idle) ::close(fd);
 }
 
