@@ -215,4 +215,31 @@ TEST_F(Faults, DiscardingAllFromOutsideWhileAClosingNoteAsks) {
     EXPECT_EQ(p.WaitForExit(10000), 0) << p.Stderr().constData();
 }
 
+TEST_F(Faults, ThousandsOfDiscardAllCommandsAskOnce) {
+    Program& p = Start(1);
+    // 4,774 times "discard all", from seven clients of 4,092 bytes each.
+    QByteArray lines;
+    for (int i = 0; i < 682; ++i) lines += "32797\n";
+    for (int client = 0; client < 7; ++client) ASSERT_TRUE(session.SendToCommandSocket(lines));
+    // A note made after them shows they have all been handled.
+    ASSERT_TRUE(session.SendCommand(32866));
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 2; }, 30000))
+        << p.Stderr().constData();
+    ASSERT_EQ(Boxes(p).size(), 1u) << e2e::DescribeWindows(session.WindowsOf(p));
+    const WindowInfo box = Boxes(p).front();
+    ASSERT_TRUE(session.Click(box.geometry.x() + 8, box.geometry.y() + 8));
+    ASSERT_TRUE(e2e::WaitForFocus(session, box.id));
+    ASSERT_TRUE(session.KeyPress("Return"));  // 예
+    ASSERT_TRUE(session.WaitUntil(
+        [&] { return Boxes(p).empty() && NoteWindows(session, p).empty(); }, 10000))
+        << e2e::DescribeWindows(session.WindowsOf(p));
+    // None of them was kept for later: the next note stays, and no question comes.
+    ASSERT_TRUE(session.SendCommand(32866));
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 1; }));
+    EXPECT_TRUE(Boxes(p).empty());
+    ASSERT_TRUE(session.SendCommand(32779));
+    EXPECT_EQ(p.WaitForExit(10000), 0) << p.Stderr().constData();
+    EXPECT_EQ(Desktop().notes.size(), 1u);
+}
+
 }  // namespace
