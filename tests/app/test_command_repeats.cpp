@@ -78,7 +78,8 @@ QMenu* OpenMenu() {
 }
 
 // The person at the desktop: once everything posted before the window opened has been
-// handled, closes the innermost window, noting how many were open at once.
+// handled, closes it, noting how many were open at once (more than one: the innermost
+// goes at once).
 class Person {
 public:
     explicit Person(HeldModal& modal) : modal_(modal) {
@@ -91,14 +92,14 @@ public:
 private:
     void Look() {
         if (Open() == 0) return;
-        if (!caughtUp_) {
+        mostOpen = std::max(mostOpen, Open());
+        if (!caughtUp_ && Open() == 1) {
             if (!marked_)
                 QMetaObject::invokeMethod(
                     &timer_, [this] { caughtUp_ = true; }, Qt::QueuedConnection);
             marked_ = true;
             return;
         }
-        mostOpen = std::max(mostOpen, Open());
         if (modal_.Open() > 0)
             modal_.CloseInnermost();
         else if (QMenu* menu = OpenMenu())
