@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QEventLoop>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -18,42 +17,12 @@
 
 #include "app/MainFrame.h"
 #include "common/FrameFixture.h"
+#include "common/HeldModalServices.h"
 #include "platform/ModalLoop.h"
 #include "res/CommandIds.h"
 #include "res/Strings.h"
 
 namespace {
-
-// Every message box and file chooser stays open until the person closes it: the box
-// answers No, the chooser cancel.
-class HeldModal : public ScriptedModalServices {
-public:
-    int MessageBox(QWidget* owner, const QString& text, UINT type) override {
-        ScriptedModalServices::MessageBox(owner, text, type);
-        Hold();
-        return (type & MB_TYPEMASK) == MB_OK ? IDOK : IDNO;
-    }
-    bool ChooseFileName(QWidget* owner, const FileChooserRequest& r, QString* path) override {
-        ScriptedModalServices::ChooseFileName(owner, r, path);
-        Hold();
-        return false;
-    }
-    int Open() const { return static_cast<int>(loops_.size()); }
-    void CloseInnermost() {
-        if (!loops_.empty()) loops_.back()->quit();
-    }
-    int asked = 0;
-
-private:
-    void Hold() {
-        ++asked;
-        QEventLoop loop;
-        loops_.push_back(&loop);
-        loop.exec();
-        loops_.pop_back();
-    }
-    std::vector<QEventLoop*> loops_;
-};
 
 // Counts the dialogs and menus that open.
 class ShownWindows : public QObject {
@@ -82,7 +51,7 @@ QMenu* OpenMenu() {
 // goes at once).
 class Person {
 public:
-    explicit Person(HeldModal& modal) : modal_(modal) {
+    explicit Person(HeldModalServices& modal) : modal_(modal) {
         QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
         timer_.start(10);
     }
@@ -109,13 +78,13 @@ private:
         marked_ = caughtUp_ = false;
     }
 
-    HeldModal& modal_;
+    HeldModalServices& modal_;
     QTimer timer_;
     bool marked_ = false;
     bool caughtUp_ = false;
 };
 
-using CommandRepeats = frametest::FrameFixture<HeldModal>;
+using CommandRepeats = frametest::FrameFixture<HeldModalServices>;
 
 TEST_F(CommandRepeats, EachWindowOpensOnceHoweverOftenItsCommandComes) {
     const struct {

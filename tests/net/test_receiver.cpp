@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "NetTestSupport.h"
+#include "common/HeldModalServices.h"
 #include "common/PeerLoad.h"
 #include "common/SoftDescriptorLimit.h"
 #include "net/AddressBook.h"
@@ -264,28 +265,6 @@ TEST_F(Receiving, ABurstOfTwoHundredSendersGivesTwoHundredNotes) {
     animationDelay = armed;
 }
 
-// Stop boxes stay open, as they do before a person, until the test closes one.
-class HeldMessageBoxes : public ScriptedModalServices {
-public:
-    int MessageBox(QWidget* owner, const QString& text, UINT type) override {
-        ScriptedModalServices::MessageBox(owner, text, type);
-        maxOpen = std::max(maxOpen, static_cast<int>(loops_.size()) + 1);
-        QEventLoop loop;
-        loops_.push_back(&loop);
-        loop.exec();
-        loops_.pop_back();
-        return IDOK;
-    }
-    int Open() const { return static_cast<int>(loops_.size()); }
-    void CloseInnermost() {
-        if (!loops_.empty()) loops_.back()->quit();
-    }
-    int maxOpen = 0;
-
-private:
-    std::vector<QEventLoop*> loops_;
-};
-
 TEST_F(Receiving, ThreeHundredSendersAtOnceGiveThreeHundredNotesAndNoneIsReset) {
     Start();
     const int armed = animationDelay;
@@ -391,7 +370,7 @@ TEST_F(Receiving, AReceptionEndsAtItsTotalLimitThoughBytesKeepComing) {
 
 TEST_F(Receiving, AFloodOfFailuresShowsOneMessageAtATimeWithItsCount) {
     Start();
-    HeldMessageBoxes boxes;
+    HeldModalServices boxes;
     SetModalServices(&boxes);
     const auto to = peerload::Ipv4("127.0.0.1", net->port);
     auto made = std::async(std::launch::async, [to] { return peerload::ConnectAndClose(to, 300); });
