@@ -107,23 +107,29 @@ QString CMainFrame::ResolveFolder(const QString& key, const QString& fallback) c
 }
 
 void CMainFrame::MapCommands() {
-    MapCommand(ID_NEW_NOTE, [this] { CreateNote(nullptr, -1); });
-    MapCommand(ID_MOVE_DOWN, [this] { ToggleNotes(); });
-    MapCommand(ID_MOVE_UP, [this] { RaiseNotes(); });
-    MapCommand(ID_UNFOLD_ALL, [this] { UnfoldAllNotes(); });
-    MapCommand(ID_FOLD_ALL, [this] { FoldAllNotes(); });
-    MapCommand(ID_EXIT, [this] { ExitProgram(); });
-    MapCommand(ID_NO_ACTION, [] {});
-    MapCommand(ID_SHOW_COLOR_MENU, [this] {
+    // Commands also come from outside, any number of them: one that arrives again while
+    // its own window (question, chooser, dialog or menu) is still open is dropped, so
+    // that its windows never pile up.
+    auto map = [this](UINT id, CommandHandler handler) {
+        MapCommand(id, OnceAtATime(std::move(handler)));
+    };
+    map(ID_NEW_NOTE, [this] { CreateNote(nullptr, -1); });
+    map(ID_MOVE_DOWN, [this] { ToggleNotes(); });
+    map(ID_MOVE_UP, [this] { RaiseNotes(); });
+    map(ID_UNFOLD_ALL, [this] { UnfoldAllNotes(); });
+    map(ID_FOLD_ALL, [this] { FoldAllNotes(); });
+    map(ID_EXIT, [this] { ExitProgram(); });
+    map(ID_NO_ACTION, [] {});
+    map(ID_SHOW_COLOR_MENU, [this] {
         if (colorMenu) TrackPopupMenu(colorMenu.get(), QCursor::pos());
     });
-    MapCommand(ID_SHOW_TRAY_MENU, [this] { ShowTrayMenuAt(QCursor::pos()); });
-    MapCommand(ID_HELP, AlarmListCommand());
-    MapCommand(ID_DISCARD_ALL, [this] { DiscardAllNotes(); });
-    MapCommand(ID_LOAD_BUNDLE, [this] { LoadBundle(); });
-    MapCommand(ID_SAVE_BUNDLE, [this] { SaveBundle(); });
-    MapCommand(ID_NOTE_MANAGER, [this] { OpenNoteManager(); });
-    MapCommand(ID_SETTINGS, [this] { OpenSettings(); });
+    map(ID_SHOW_TRAY_MENU, [this] { ShowTrayMenuAt(QCursor::pos()); });
+    map(ID_HELP, AlarmListCommand());
+    map(ID_DISCARD_ALL, [this] { DiscardAllNotes(); });
+    map(ID_LOAD_BUNDLE, [this] { LoadBundle(); });
+    map(ID_SAVE_BUNDLE, [this] { SaveBundle(); });
+    map(ID_NOTE_MANAGER, [this] { OpenNoteManager(); });
+    map(ID_SETTINGS, [this] { OpenSettings(); });
 }
 
 bool CMainFrame::HandlesCommand(UINT id) const {

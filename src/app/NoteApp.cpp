@@ -9,6 +9,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/MainFrame.h"
+#include "platform/DescriptorBudget.h"
 #include "res/CommandIds.h"
 #include "settings/NoteDialog.h"
 
@@ -56,6 +57,9 @@ bool InstallQtTranslation() {
 }
 
 bool CNoteApp::InitInstance() {
+    // As many descriptors as the system lets the program have; connections from outside
+    // take only a bounded share of them.
+    DescriptorBudget::RaiseLimit();
     QString why;
     runtimeFolder_ = RuntimeFolder(&why);
     if (runtimeFolder_.isEmpty()) {

@@ -14,6 +14,7 @@
 #include "note/Note.h"
 #include "note/NoteEdit.h"
 #include "platform/Cp949.h"
+#include "platform/DescriptorBudget.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "res/CommandIds.h"
@@ -113,9 +114,16 @@ void NoteReceiver::OnSocketEvent(SOCKET s, long event, int error) {
 void NoteReceiver::AcceptPending() {
     SocketApi& api = network_.api;
     while (accepting_ && !AcceptPaused()) {
-        if (OpenCount() >= network_.limits.maxOpen && !MakeRoom()) {
-            // Later peers wait in the listener's queue until a place is free.
-            SetAccepting(false);
+        const bool full = OpenCount() >= MostOpen();
+        if ((full || !DescriptorBudget::CanTakeOne()) && !MakeRoom()) {
+            // Later peers wait in the listener's queue until a place is free, or until
+            // the rest of the program has given descriptors back.
+            if (full) {
+                SetAccepting(false);
+            } else {
+                acceptPause_.start(network_.limits.acceptRetryMs);
+                ArmListener();
+            }
             break;
         }
         SOCKADDR_IN peer;
@@ -158,6 +166,10 @@ void NoteReceiver::Start(SOCKET s, std::uint32_t peer) {
     r->peer = peer;
     r->acceptedAt = r->lastByteAt = Now();
     receptions_.push_back(std::move(r));
+}
+
+int NoteReceiver::MostOpen() const {
+    return std::min(network_.limits.maxOpen, DescriptorBudget::PerKind(DescriptorBudget::Limit()));
 }
 
 bool NoteReceiver::MakeRoom() {

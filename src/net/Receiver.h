@@ -24,7 +24,9 @@ struct ReceptionLimits {
     int idleMs = 30000;      // no byte for this long: the reception fails
     int totalMs = 60000;     // this long after the accept: the reception fails
     int nameGraceMs = 1000;  // after the delimiter, the rest of the name may take this long
-    int maxOpen = 64;        // receptions gathered at once
+    // Receptions gathered at once; fewer when the descriptors allow fewer, and none that
+    // would leave the rest of the program short of descriptors (DescriptorBudget).
+    int maxOpen = 64;
     // With every place taken, the reception idle longest makes room for a new peer, once
     // it has been idle at least this long.
     int pushOutIdleMs = 100;
@@ -34,8 +36,9 @@ struct ReceptionLimits {
 };
 
 // The receiving side of the listener. Every pending connection is accepted as soon as it
-// arrives and gathered on its own, with its own limits, so that no peer holds up another;
-// a finished stream becomes a note at once, in the order the streams finish. Notices and
+// arrives (while places and descriptors allow; later ones wait in the listener's queue)
+// and gathered on its own, with its own limits, so that no peer holds up another; a
+// finished stream becomes a note at once, in the order the streams finish. Notices and
 // failure messages open one after another, nested at most kMaxNoticeDepth deep; a failure
 // of a kind whose message is open or waiting only adds to that message's count.
 class NoteReceiver : public QObject {
@@ -76,6 +79,7 @@ private:
     static std::int64_t Now();
 
     void AcceptPending();
+    int MostOpen() const;
     void Start(SOCKET s, std::uint32_t peer);
     // Makes a place free: a reception that finishes or fails on reading what waits for
     // it, else the one idle longest if it has been idle long enough. False when none.

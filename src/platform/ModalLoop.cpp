@@ -9,7 +9,10 @@
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
+#include <memory>
 #include <vector>
+
+#include "platform/Window.h"
 
 namespace {
 
@@ -244,6 +247,22 @@ int RunModal(QDialog* dialog, QWidget* owner) {
     if (formerParent && run.dialog && !run.dialog->parentWidget())
         run.dialog->setParent(formerParent, flags);
     return run.result;
+}
+
+std::function<void()> OnceAtATime(std::function<void()> handler) {
+    auto running = std::make_shared<bool>(false);
+    return [handler = std::move(handler), running] {
+        if (*running) {
+            if (QWidget* open = TopModalWindow()) SetForegroundWindow(open);
+            return;
+        }
+        *running = true;
+        struct Done {
+            bool& running;
+            ~Done() { running = false; }
+        } done{*running};
+        handler();
+    };
 }
 
 void StayAbove(QWidget* window, QWidget* owner) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
+
 class QWidget;
 class QDialog;
 
@@ -19,6 +21,14 @@ class QDialog;
 // Returns the dialog's result code (QDialog::done's argument). When the program is
 // ending, every open run ends with 2 (cancel) and new runs return 2 at once.
 int RunModal(QDialog* dialog, QWidget* owner);
+
+// Makes handler run once at a time. A command whose window is open waits in that
+// window's loop, where the same command can arrive again (from the command socket, a key,
+// a menu): that repeat is dropped, and the window that takes input comes forward as a
+// click on the tray icon brings it forward. Different commands may still open their
+// windows over each other, each once, so modal runs nest no deeper than there are
+// commands.
+std::function<void()> OnceAtATime(std::function<void()> handler);
 
 // Keeps window above owner's window and centres it there when it is first shown,
 // without making it owner's child (see RunModal).

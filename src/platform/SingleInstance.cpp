@@ -17,12 +17,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/DescriptorBudget.h"
+
 namespace {
 
 constexpr std::size_t kMaxClientBytes = 4096;  // far more than any honest client sends
 // An honest client writes its lines at once: one that stays silent this long, or keeps
-// trickling past its lifetime, is let go. There is no limit on the number of clients,
-// so idle ones never keep a second start's hand-over out.
+// trickling past its lifetime, is let go. Clients held at once are bounded by the
+// descriptors (DescriptorBudget); when every place is taken, the client connected longest
+// ago makes room for the new one, so idle ones never keep a second start's hand-over out.
 constexpr int kClientIdleMs = 2000;
 constexpr int kClientLifetimeMs = 5000;
 constexpr int kMaxAcceptsPerWake = 64;
@@ -255,9 +258,15 @@ void CommandSocketServer::OnAccept() {
         const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK && notifier_) {
-                // Out of descriptors: the connection stays pending and the level-triggered
-                // notifier would spin; look again in a while.
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+            // Out of descriptors: a client held makes room. Without one, the connection
+            // stays pending and the level-triggered notifier would spin; look again in
+            // a while.
+            if (!clients_.empty()) {
+                MakeRoom();
+                continue;
+            }
+            if (notifier_) {
                 notifier_->setEnabled(false);
                 QTimer::singleShot(500, this, [this] {
                     if (notifier_) notifier_->setEnabled(true);
@@ -284,10 +293,25 @@ void CommandSocketServer::OnAccept() {
         // A second copy has written and closed before we get here: reading at once keeps
         // the commands of successive connections in the order they were sent.
         OnClientReadable(c);
+        // The newest client always stays: the socket is the user's own way to the program.
+        while (clients_.size() > 1 && !WithinBudget()) MakeRoom();
     }
 }
 
-void CommandSocketServer::OnClientReadable(Client* client) {
+bool CommandSocketServer::WithinBudget() const {
+    const int limit = DescriptorBudget::Limit();
+    return static_cast<int>(clients_.size()) <= DescriptorBudget::PerKind(limit) &&
+           DescriptorBudget::LeavesEnough(limit, DescriptorBudget::InUse(), 0);
+}
+
+void CommandSocketServer::MakeRoom() {
+    if (clients_.empty()) return;
+    // What the oldest client has sent counts before it goes.
+    Client* oldest = clients_.front().get();
+    if (OnClientReadable(oldest)) DropClient(oldest);
+}
+
+bool CommandSocketServer::OnClientReadable(Client* client) {
     char buf[512];
     for (;;) {
         const std::size_t room = kMaxClientBytes - client->total + 1;
@@ -297,7 +321,7 @@ void CommandSocketServer::OnClientReadable(Client* client) {
             const qint64 lifeLeft = kClientLifetimeMs - client->age.elapsed();
             if (client->total > kMaxClientBytes || lifeLeft <= 0) {
                 DropClient(client);
-                return;
+                return false;
             }
             client->timer->start(static_cast<int>(std::min<qint64>(kClientIdleMs, lifeLeft)));
             client->buffer.append(buf, static_cast<std::size_t>(n));
@@ -309,9 +333,9 @@ void CommandSocketServer::OnClientReadable(Client* client) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
         DropClient(client);  // closed (an unfinished last line is dropped) or failed
-        return;
+        return false;
     }
 }
 

@@ -62,7 +62,12 @@ public:
 private:
     struct Client;
     void OnAccept();
-    void OnClientReadable(Client* client);
+    // Clients held at once are bounded by the descriptors they may take.
+    bool WithinBudget() const;
+    // Lets the client connected longest ago go, after taking what it sent.
+    void MakeRoom();
+    // Takes what client sent; false when it has been let go.
+    bool OnClientReadable(Client* client);
     void DropClient(Client* client);
     void Queue(const std::vector<unsigned>& ids);
     void Drain();

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real program against what goes wrong around it: a kill, a display that goes away,
 // notes stored for screens that are gone, panels that come over notes, idle clients on
-// the command socket, and a note that ends while its own question is open.
+// the command socket (more of them than it may have descriptors), and a note that ends
+// while its own question is open.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
@@ -19,6 +22,7 @@
 
 #include "DesktopSession.h"
 #include "ProgramWindows.h"
+#include "common/SoftDescriptorLimit.h"
 #include "note/StateFile.h"
 #include "settings/NoteSettings.h"
 
@@ -256,6 +260,39 @@ TEST_F(Faults, ASecondStartReachesTheFirstPastIdleClients) {
     for (int fd : idle) ::close(fd);
 }
 
+TEST_F(Faults, ElevenHundredIdleClientsLeaveRoomForANewNote) {
+    const QString prlimit = QStandardPaths::findExecutable("prlimit");
+    if (prlimit.isEmpty()) GTEST_SKIP() << "no prlimit (util-linux)";
+    // The test holds the idle clients itself.
+    rlimit own{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &own), 0);
+    if (own.rlim_max < 1200) GTEST_SKIP() << "the test may open only " << own.rlim_max;
+    const SoftDescriptorLimit room(own.rlim_max);
+    ASSERT_TRUE(room.ok);
+    // 1,024 descriptors and not one more, as on a system whose hard limit is the default.
+    Program& p = session.StartProgram({}, {}, {prlimit, "--nofile=1024:1024", "--"});
+    ASSERT_TRUE(session.WaitForCommandSocket(20000)) << p.Stderr().constData();
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 1; }));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = session.CommandSocketPath().toLocal8Bit();
+    std::memcpy(address.sun_path, path.constData(), path.size());
+    std::vector<int> idle;
+    for (int i = 0; i < 1100; ++i) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << i;
+        idle.push_back(fd);
+    }
+    // A fresh client's new note, whose window needs descriptors of its own.
+    ASSERT_TRUE(session.SendCommand(32866));
+    EXPECT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 2; }))
+        << p.Stderr().constData();
+    ASSERT_TRUE(session.SendCommand(32779));
+    EXPECT_EQ(p.WaitForExit(20000), 0) << p.Stderr().constData();
+    EXPECT_EQ(Desktop().notes.size(), 2u);
+    for (int fd : idle) ::close(fd);
+}
+
 TEST_F(Faults, DiscardingAllFromOutsideWhileAClosingNoteAsks) {
     Program& p = Start(1);
     TypeInto(NoteWindows(session, p).front(), "text");
@@ -272,6 +309,33 @@ TEST_F(Faults, DiscardingAllFromOutsideWhileAClosingNoteAsks) {
     EXPECT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 1; }));
     ASSERT_TRUE(session.SendCommand(32779));
     EXPECT_EQ(p.WaitForExit(10000), 0) << p.Stderr().constData();
+}
+
+TEST_F(Faults, ThousandsOfDiscardAllCommandsAskOnce) {
+    Program& p = Start(1);
+    // 4,774 times "discard all", from seven clients of 4,092 bytes each.
+    QByteArray lines;
+    for (int i = 0; i < 682; ++i) lines += "32797\n";
+    for (int client = 0; client < 7; ++client) ASSERT_TRUE(session.SendToCommandSocket(lines));
+    // A note made after them shows they have all been handled.
+    ASSERT_TRUE(session.SendCommand(32866));
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 2; }, 30000))
+        << p.Stderr().constData();
+    ASSERT_EQ(Boxes(p).size(), 1u) << e2e::DescribeWindows(session.WindowsOf(p));
+    const WindowInfo box = Boxes(p).front();
+    ASSERT_TRUE(session.Click(box.geometry.x() + 8, box.geometry.y() + 8));
+    ASSERT_TRUE(e2e::WaitForFocus(session, box.id));
+    ASSERT_TRUE(session.KeyPress("Return"));  // 예
+    ASSERT_TRUE(session.WaitUntil(
+        [&] { return Boxes(p).empty() && NoteWindows(session, p).empty(); }, 10000))
+        << e2e::DescribeWindows(session.WindowsOf(p));
+    // None of them was kept for later: the next note stays, and no question comes.
+    ASSERT_TRUE(session.SendCommand(32866));
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 1; }));
+    EXPECT_TRUE(Boxes(p).empty());
+    ASSERT_TRUE(session.SendCommand(32779));
+    EXPECT_EQ(p.WaitForExit(10000), 0) << p.Stderr().constData();
+    EXPECT_EQ(Desktop().notes.size(), 1u);
 }
 
 }  // namespace

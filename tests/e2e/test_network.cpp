@@ -11,6 +11,7 @@
 #include <xcb/xcb.h>
 
 #include <QFile>
+#include <QStandardPaths>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -231,8 +232,19 @@ const QString kOwnAddress = "10.213.1.1";
 
 class NetworkLoadE2E : public ::testing::Test {
 protected:
-    // Empty when the program runs; otherwise why it cannot here.
-    QString StartProgram() {
+    // Empty when the program runs (run by wrapper inside the namespace, when given);
+    // otherwise why it cannot here. The namespace and the desktop are made once.
+    QString StartProgram(const QStringList& wrapper = {}) {
+        if (name.isEmpty()) {
+            if (QString why = MakeNamespaceAndDesktop(); !why.isEmpty()) return why;
+        }
+        program = &session.StartProgram({}, {}, ns.Exec(name) + wrapper);
+        if (!session.WaitForCommandSocket(20000) ||
+            !session.WaitUntil([&] { return e2e::NoteWindows(session, *program).size() == 1; }))
+            return "the program did not start: " + QString::fromLocal8Bit(program->Stderr());
+        return QString();
+    }
+    QString MakeNamespaceAndDesktop() {
         if (geteuid() != 0) return "network namespaces need root";
         if (QString why = ns.Add("R", &name); !why.isEmpty()) return why;
         const QString out = name + "o", back = name + "i";
@@ -245,12 +257,7 @@ protected:
                                     {"-n", name, "route", "add", "default", "dev", out}});
             !why.isEmpty())
             return why;
-        if (!session.Start()) return "no desktop session";
-        program = &session.StartProgram({}, {}, ns.Exec(name));
-        if (!session.WaitForCommandSocket(20000) ||
-            !session.WaitUntil([&] { return e2e::NoteWindows(session, *program).size() == 1; }))
-            return "the program did not start: " + QString::fromLocal8Bit(program->Stderr());
-        return QString();
+        return session.Start() ? QString() : "no desktop session";
     }
 
     // Runs work on a thread inside the namespace.
@@ -303,12 +310,12 @@ protected:
     Program* program = nullptr;
 };
 
-#define START_PROGRAM_OR_SKIP()                                   \
-    do {                                                          \
-        if (const QString why = StartProgram(); !why.isEmpty()) { \
-            ASSERT_FALSE(ns.SetUpFailed()) << why.toStdString();  \
-            GTEST_SKIP() << why.toStdString();                    \
-        }                                                         \
+#define START_PROGRAM_OR_SKIP(...)                                           \
+    do {                                                                     \
+        if (const QString why = StartProgram(__VA_ARGS__); !why.isEmpty()) { \
+            ASSERT_FALSE(ns.SetUpFailed()) << why.toStdString();             \
+            GTEST_SKIP() << why.toStdString();                               \
+        }                                                                    \
     } while (0)
 
 TEST_F(NetworkLoadE2E, ThreeHundredSendersAtOnceGiveThreeHundredNotes) {
@@ -444,6 +451,55 @@ TEST_F(NetworkLoadE2E, AFloodOfFailedConnectionsLeavesOneMessageAtATime) {
     ASSERT_TRUE(session.WaitUntil([&] { return Ready(good); }, 20000));
     const std::vector<std::string> texts = TextsAtExit();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "after the flood"), texts.end());
+}
+
+TEST_F(NetworkLoadE2E, AtSixtyFourDescriptorsAHundredIdlePeersLeaveRoomForNotesAndTheEnd) {
+    const QString prlimit = QStandardPaths::findExecutable("prlimit");
+    if (prlimit.isEmpty()) GTEST_SKIP() << "no prlimit (util-linux)";
+    const std::string text = "after the idle ones";
+    for (const bool bySignal : {false, true}) {
+        SCOPED_TRACE(bySignal ? "SIGTERM" : "32779");
+        // Each run starts from no notes.
+        if (!name.isEmpty()) {
+            ASSERT_TRUE(QFile::remove(session.UserFolder() + "/duduzoz.dsk"));
+        }
+        // As after `ulimit -n 64`: the hard limit is the soft one, nothing to raise.
+        START_PROGRAM_OR_SKIP({prlimit, "--nofile=64:64", "--"});
+        // A hundred peers that connect and never send, each back at once when dropped.
+        peerload::HoldingPeers holders(kProgram, 100, 0, 1000, EnterNamespace());
+        ASSERT_TRUE(session.WaitUntil([&] { return holders.Connected() == 100; }, 20000));
+        ASSERT_TRUE(session.WaitUntil([&] { return holders.Dropped() >= 20; }, 20000));
+
+        ASSERT_TRUE(session.SendCommand(32866));
+        ASSERT_TRUE(session.WaitUntil([&] { return Notes() == 2; }))
+            << program->Stderr().constData();
+        auto sending = InNamespace([&] {
+            return peerload::SendAtOnce(kProgram, {text + "v.o.l.k.a.m.i.r.e.skim"}, 60000);
+        });
+        ASSERT_TRUE(session.WaitUntil([&] { return Ready(sending); }, 70000));
+        const std::vector<peerload::Outcome> outcomes = sending.get();
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0], peerload::Outcome::Closed);
+        ASSERT_TRUE(session.WaitUntil([&] { return Notes() == 3 && Boxes() >= 1; }, 20000));
+        EXPECT_EQ(Boxes(), 1) << "the notice alone, no failure: "
+                              << e2e::DescribeWindows(session.WindowsOf(*program));
+
+        // Still under the peers' pressure, the program ends as asked, saving first.
+        if (bySignal) {
+            program->Terminate();
+        } else {
+            ASSERT_TRUE(session.SendCommand(32779));
+        }
+        ASSERT_EQ(program->WaitForExit(30000), 0) << program->Stderr().constData();
+        holders.Stop();
+        QFile file(session.UserFolder() + "/duduzoz.dsk");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        std::vector<std::string> texts;
+        for (const NoteRecord& note : ParseStateFile(file.readAll().toStdString()).notes)
+            texts.push_back(note.text);
+        std::sort(texts.begin(), texts.end());
+        EXPECT_EQ(texts, (std::vector<std::string>{"", "", text}));
+    }
 }
 
 }  // namespace

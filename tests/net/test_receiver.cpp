@@ -13,13 +13,16 @@
 #include <utility>
 
 #include "NetTestSupport.h"
+#include "common/HeldModalServices.h"
 #include "common/PeerLoad.h"
+#include "common/SoftDescriptorLimit.h"
 #include "net/AddressBook.h"
 #include "net/NetDialogs.h"
 #include "note/Animation.h"
 #include "note/Note.h"
 #include "note/NoteEdit.h"
 #include "platform/Cp949.h"
+#include "platform/DescriptorBudget.h"
 #include "platform/Profile.h"
 #include "res/Strings.h"
 
@@ -262,28 +265,6 @@ TEST_F(Receiving, ABurstOfTwoHundredSendersGivesTwoHundredNotes) {
     animationDelay = armed;
 }
 
-// Stop boxes stay open, as they do before a person, until the test closes one.
-class HeldMessageBoxes : public ScriptedModalServices {
-public:
-    int MessageBox(QWidget* owner, const QString& text, UINT type) override {
-        ScriptedModalServices::MessageBox(owner, text, type);
-        maxOpen = std::max(maxOpen, static_cast<int>(loops_.size()) + 1);
-        QEventLoop loop;
-        loops_.push_back(&loop);
-        loop.exec();
-        loops_.pop_back();
-        return IDOK;
-    }
-    int Open() const { return static_cast<int>(loops_.size()); }
-    void CloseInnermost() {
-        if (!loops_.empty()) loops_.back()->quit();
-    }
-    int maxOpen = 0;
-
-private:
-    std::vector<QEventLoop*> loops_;
-};
-
 TEST_F(Receiving, ThreeHundredSendersAtOnceGiveThreeHundredNotesAndNoneIsReset) {
     Start();
     const int armed = animationDelay;
@@ -389,7 +370,7 @@ TEST_F(Receiving, AReceptionEndsAtItsTotalLimitThoughBytesKeepComing) {
 
 TEST_F(Receiving, AFloodOfFailuresShowsOneMessageAtATimeWithItsCount) {
     Start();
-    HeldMessageBoxes boxes;
+    HeldModalServices boxes;
     SetModalServices(&boxes);
     const auto to = peerload::Ipv4("127.0.0.1", net->port);
     auto made = std::async(std::launch::async, [to] { return peerload::ConnectAndClose(to, 300); });
@@ -498,6 +479,27 @@ TEST_F(Receiving, AnAcceptThatKeepsFailingIsAskedAgainOnlyAfterAPause) {
     AcceptWithoutDescriptors::failing = false;
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.count == 2; }, 5000));
     EXPECT_EQ(LastText(), "late");
+}
+
+TEST_F(Receiving, APeerWaitsWhileTakingItWouldLeaveTooFewDescriptors) {
+    Start();
+    DialogAnswer<CReceivedNoteDlg> answer([](CReceivedNoteDlg* d) { d->EndDialog(2); });
+    NoteReceiver& receiver = *net->frame->network->receiver;
+    {
+        // One descriptor more would eat into what the display and Qt are kept.
+        const SoftDescriptorLimit tight(
+            static_cast<rlim_t>(DescriptorBudget::InUse() + DescriptorBudget::kKeptFree));
+        ASSERT_TRUE(tight.ok);
+        SendPieces({"waited" + kDelim + "kim"}, 0);
+        QTest::qWait(600);
+        EXPECT_EQ(receiver.OpenCount(), 0);
+        EXPECT_EQ(NewNotes(), 0);
+    }
+    // With descriptors to spare, the peer that waited in the queue is taken in; nothing
+    // failed meanwhile.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.count == 1; }, 5000));
+    EXPECT_EQ(LastText(), "waited");
+    EXPECT_TRUE(net->modal.messages().isEmpty());
 }
 
 TEST(ReceiveSwitch, TheProfileCanKeepTheProgramFromListening) {

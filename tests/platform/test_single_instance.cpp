@@ -16,6 +16,8 @@
 
 #include <cstring>
 
+#include "common/SoftDescriptorLimit.h"
+#include "platform/DescriptorBudget.h"
 #include "platform/SingleInstance.h"
 
 namespace {
@@ -205,6 +207,37 @@ TEST(CommandSocket, SilentOrFloodingClientsHoldNothingUp) {
     close(silent);
 }
 
+TEST(CommandSocket, WithDescriptorsShortTheOldestClientMakesRoom) {
+    QTemporaryDir dir;
+    Received got;
+    CommandSocketServer server(got.Handler());
+    ASSERT_TRUE(server.Listen(dir.path()));
+    // 20 descriptors above the reserve: the idle clients take 15 of them on this side,
+    // which leaves the server 5 (client and server are one process here).
+    const SoftDescriptorLimit tight(
+        static_cast<rlim_t>(DescriptorBudget::InUse() + DescriptorBudget::kKeptFree + 20));
+    ASSERT_TRUE(tight.ok);
+    std::vector<int> idle;
+    for (int i = 0; i < 15; ++i) {
+        idle.push_back(RawConnect(dir.path()));
+        ASSERT_GE(idle.back(), 0);
+    }
+    const int late = RawConnect(dir.path());
+    ASSERT_GE(late, 0);
+    RawSend(late, "32866\n");
+    close(late);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !got.ids.empty(); }));
+    EXPECT_EQ(got.ids, std::vector<unsigned>{32866});
+    // The oldest have made room: they read the end of their connection.
+    int letGo = 0;
+    for (int fd : idle) {
+        char c;
+        letGo += recv(fd, &c, 1, MSG_DONTWAIT) == 0;
+    }
+    EXPECT_GE(letGo, 10);
+    for (int fd : idle) close(fd);
+}
+
 TEST(CommandSocket, ReplacesOnlyItsOwnStaleSocket) {
     QTemporaryDir dir;
     const QString path = dir.path() + "/command";
@@ -245,8 +278,7 @@ TEST(CommandSocket, IdleClientsKeepNoCommandOut) {
     Received got;
     CommandSocketServer server(got.Handler());
     ASSERT_TRUE(server.Listen(dir.path()));
-    // More idle connections than any fixed number of places would hold, some accepted
-    // as they come and the rest all at once.
+    // Many idle connections, some accepted as they come and the rest all at once.
     std::vector<int> idle;
     for (int i = 0; i < 40; ++i) {
         idle.push_back(RawConnect(dir.path()));
