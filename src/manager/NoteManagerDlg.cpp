@@ -378,7 +378,7 @@ void CNoteManagerDlg::MapManagerCommands() {
         ID_COPY, [this] { editor->copy(); },
         [this] { return editor->textCursor().hasSelection(); });
     MapCommand(
-        ID_PASTE, [this] { editor->paste(); }, [this] { return editor->canPaste(); });
+        ID_PASTE, [this] { editor->paste(); }, [] { return ClipboardHasText(); });
     MapCommand(ID_SELECT_ALL, [this] { editor->selectAll(); });
     MapCommand(
         ID_GOTO_NOTE, [this] { OnOK(); }, noteSelected);
@@ -510,7 +510,7 @@ bool CNoteManagerDlg::IsMenuItemGreyed(UINT id) const {
     const CNote* note = SelectedNote();
     switch (id) {
         case ID_PASTE:
-            return !editor->canPaste();
+            return !ClipboardHasText();
         case ID_CUT:
         case ID_COPY:
             return !editor->textCursor().hasSelection();

@@ -97,6 +97,13 @@ TEST_F(Manager, GreyingAndToolBarFollowTheSelectedNote) {
                   "32851 32798 32803");
         EXPECT_EQ(ToolsEnabled(d), "32860 32861");
         EXPECT_TRUE(d.editor->isReadOnly());
+        // Paste follows the clipboard alone, with nothing in the list.
+        QGuiApplication::clipboard()->setText("붙일 것");
+        EXPECT_EQ(Greyed(d),
+                  "32788 32789 32799 32863 32864 32796 32862 32819 1 32847 32786 1082 32851 "
+                  "32798 32803");
+        EXPECT_EQ(ToolsEnabled(d), "32795 32860 32861");
+        QGuiApplication::clipboard()->clear();
     }
     CNote* open = NewNote("열린 쪽지");
     {
