@@ -19,6 +19,7 @@
 #include "platform/ModalLoop.h"
 #include "platform/Profile.h"
 #include "platform/SystemInfo.h"
+#include "platform/Window.h"
 #include "res/CommandIds.h"
 #include "res/Strings.h"
 
@@ -177,6 +178,8 @@ CSendDlg::CSendDlg(CNote* note)
     recipientList = Item<QListWidget>(kIdcList);
     // A note that ends has nothing left to send: the dialog closes as cancelled.
     if (note) connect(note, &QObject::destroyed, this, [this] { EndDialog(IDCANCEL); });
+    // Before the window exists, so that the window manager centres it by its frame.
+    CenterOnScreen(this);
 }
 
 int CSendDlg::DoModal() {
@@ -189,7 +192,6 @@ bool CSendDlg::OnInitDialog() {
     if (!ownAddress.isEmpty()) setWindowTitle(windowTitle() + " (" + ownAddress + ")");
     if (mainFrame) LoadListFile(mainFrame->addressFilePath);
     if (mainFrame) mainFrame->EnableNotes(false);
-    CenterOn(this, ScreenArea());
     return true;
 }
 

@@ -7,6 +7,12 @@
 #include <cstdint>
 #include <limits>
 
+// Top-left corner of a window's outer frame that centres it on a screen of size screen by
+// its inner area of size client.
+inline QPoint CenteredOrigin(QSize screen, QSize client) {
+    return QPoint((screen.width() - client.width()) / 2, (screen.height() - client.height()) / 2);
+}
+
 // A value worked out in 64 bits, pinned to the 32-bit range.
 inline std::int32_t PinToInt32(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(

@@ -16,7 +16,9 @@
 #include <set>
 #include <vector>
 
+#include "platform/Rect.h"
 #include "platform/SwayIpc.h"
+#include "platform/SystemInfo.h"
 #include "platform/X11.h"
 
 namespace {
@@ -334,6 +336,13 @@ void SettleWindowClass() {
     if (!OnX11()) return;
     QWindow first;
     first.create();
+}
+
+void CenterOnScreen(QWidget* window) {
+    if (!window) return;
+    // Before the native window exists Qt takes the point as the frame's (the window asks
+    // with north-west gravity); afterwards as the inner area's.
+    window->move(CenteredOrigin(PrimaryScreenSize(), window->size()));
 }
 
 void SetForegroundWindow(QWidget* window) {

@@ -14,6 +14,11 @@ void SetSkipTaskbar(QWidget* window, bool allDesktops = false);
 // as it is now: Qt reads the name once, when it makes its first native window. Desktops
 // match windows to their desktop entry by that class, a Latin-1 string.
 void SettleWindowClass();
+// Moves a top-level window, without resizing it, so that its outer frame's top-left corner
+// lies at CenteredOrigin of the primary screen and its inner area. Called before its native
+// window exists (before it is first shown): only then does the window manager put the
+// frame, not the inner area, where the program asks.
+void CenterOnScreen(QWidget* window);
 // Brings a window to the front (showing it if it is hidden or minimized) and gives it
 // the input focus, as far as the window manager allows.
 void SetForegroundWindow(QWidget* window);

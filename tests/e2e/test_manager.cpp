@@ -181,6 +181,30 @@ TEST_F(ManagerE2E, TheTrayMenuOpensItAndTheTrayOnlyBringsItForward) {
     EXPECT_EQ(program->WaitForExit(10000), 0) << program->Stderr().constData();
 }
 
+TEST_F(ManagerE2E, ItIsCentredByItsFrameAndKeeps120By120WithIt) {
+    ASSERT_TRUE(session.Start());
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, *program).size() == 1; }));
+    const WindowInfo manager = OpenManager();
+    ASSERT_TRUE(manager.id) << DescribeWindows(session.WindowsOf(*program));
+
+    // Without a position file: the frame's corner where the inner area's size centres it.
+    const QRect inner = manager.geometry;
+    const QRect outer = FrameGeometry(session, manager);
+    ASSERT_TRUE(outer.contains(inner) && outer != inner) << "not framed";
+    EXPECT_EQ(outer.topLeft(), QPoint((1024 - inner.width()) / 2, (768 - inner.height()) / 2));
+
+    // As small as it goes, it is 120 x 120 pixels with its frame.
+    ASSERT_TRUE(session.Xdotool({"windowsize", QString::number(manager.id), "10", "10"}));
+    ASSERT_TRUE(session.WaitUntil([&] {
+        return FrameGeometry(session, manager).size() == QSize(120, 120);
+    })) << FrameGeometry(session, manager).width()
+        << "x" << FrameGeometry(session, manager).height();
+    ASSERT_TRUE(session.KeyPress("Escape"));
+    ASSERT_TRUE(session.SendCommand(32779));
+    EXPECT_EQ(program->WaitForExit(10000), 0) << program->Stderr().constData();
+}
+
 TEST_F(ManagerE2E, DownAndEnterGoToTheFoldedNote) {
     ASSERT_TRUE(session.Start());
     ASSERT_NO_FATAL_FAILURE(WriteDesktop());

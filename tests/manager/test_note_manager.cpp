@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
+#include <QWindow>
 
 #include "ManagerFixture.h"
 #include "common/WhenShown.h"
@@ -79,7 +80,9 @@ TEST_F(Manager, OpensWithItsBarsListAndEditorLaidOut) {
     EXPECT_EQ(d.editor->geometry(), want.editor.translated(0, menu));
     d.resize(500, 300);
     EXPECT_EQ(d.list->geometry(), ManagerLayout(500, 300 - menu).list.translated(0, menu));
-    EXPECT_EQ(d.minimumSize(), QSize(120, 120));
+    // 120 x 120 with the frame (2 pixels about the window on this platform).
+    ASSERT_FALSE(d.windowHandle()->frameMargins().isNull());
+    EXPECT_EQ(d.minimumSize().grownBy(d.windowHandle()->frameMargins()), QSize(120, 120));
 
     // The editor has its own font, not the note's.
     EXPECT_EQ(d.editor->font().pixelSize(), 12);
