@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -33,6 +34,8 @@ enum AtomId {
     NetActiveWindow,
     NetWmWindowType,
     NetWmWindowTypeUtility,
+    WmProtocols,
+    WmTakeFocus,
     AtomCount
 };
 
@@ -47,7 +50,9 @@ xcb_atom_t Atom(xcb_connection_t* c, AtomId id) {
                                                      "_NET_WM_DESKTOP",
                                                      "_NET_ACTIVE_WINDOW",
                                                      "_NET_WM_WINDOW_TYPE",
-                                                     "_NET_WM_WINDOW_TYPE_UTILITY"};
+                                                     "_NET_WM_WINDOW_TYPE_UTILITY",
+                                                     "WM_PROTOCOLS",
+                                                     "WM_TAKE_FOCUS"};
         xcb_intern_atom_cookie_t cookies[AtomCount];
         for (int i = 0; i < AtomCount; ++i)
             cookies[i] =
@@ -320,6 +325,91 @@ private:
     bool allDesktops_;
 };
 
+// Windows whose focus is refused: the input hint is written whenever the native window is
+// about to be mapped, and the window manager's offers of the focus are dropped before Qt
+// would take them.
+class FocusRefusal : public QObject, public QAbstractNativeEventFilter {
+public:
+    static FocusRefusal& Instance() {
+        static auto* refusal = [] {
+            auto* r = new FocusRefusal;
+            QCoreApplication::instance()->installNativeEventFilter(r);
+            return r;
+        }();
+        return *refusal;
+    }
+
+    void Set(QWidget* window, bool refuse) {
+        const bool known = windows_.count(window) != 0;
+        if (refuse && !known) {
+            windows_.insert(window);
+            window->installEventFilter(this);
+            connect(window, &QObject::destroyed, this,
+                    [this](QObject* gone) { windows_.erase(static_cast<QWidget*>(gone)); });
+        } else if (!refuse && known) {
+            windows_.erase(window);
+            window->removeEventFilter(this);
+            disconnect(window, &QObject::destroyed, this, nullptr);
+        } else {
+            return;
+        }
+        if (window->testAttribute(Qt::WA_WState_Created)) WriteInputHint(window, !refuse);
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (windows_.empty() || type != "xcb_generic_event_t") return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) return false;
+        const auto& client = *reinterpret_cast<xcb_client_message_event_t*>(event);
+        xcb_connection_t* c = X11Connection();
+        if (!c || client.format != 32) return false;
+        // Qt asks the window manager to activate a window that is clicked, and takes its own
+        // request, coming back through the root window, for the activation itself.
+        const bool offer = client.type == Atom(c, WmProtocols)
+                               ? client.data.data32[0] == Atom(c, WmTakeFocus)
+                               : client.type == Atom(c, NetActiveWindow);
+        if (!offer) return false;
+        for (QWidget* window : windows_)
+            if (window->testAttribute(Qt::WA_WState_Created) &&
+                static_cast<xcb_window_t>(window->winId()) == client.window)
+                return true;
+        return false;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // After the native window exists and before it is mapped.
+        if (event->type() == QEvent::Show && windows_.count(static_cast<QWidget*>(watched)))
+            WriteInputHint(static_cast<QWidget*>(watched), false);
+        return false;
+    }
+
+private:
+    // The input field of WM_HINTS (ICCCM 4.1.2.4), the rest of the hints kept.
+    static void WriteInputHint(QWidget* window, bool input) {
+        xcb_connection_t* c = X11Connection();
+        if (!c) return;
+        const auto id = static_cast<xcb_window_t>(window->winId());
+        constexpr uint32_t kInputHint = 1;
+        uint32_t hints[9] = {};
+        auto* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9), nullptr);
+        if (reply && reply->format == 32 && reply->type == XCB_ATOM_WM_HINTS) {
+            const int length = xcb_get_property_value_length(reply);
+            std::memcpy(hints, xcb_get_property_value(reply),
+                        std::min<size_t>(sizeof hints, static_cast<size_t>(std::max(0, length))));
+        }
+        std::free(reply);
+        hints[0] |= kInputHint;
+        hints[1] = input ? 1 : 0;
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32,
+                            9, hints);
+        xcb_flush(c);
+    }
+
+    std::set<QWidget*> windows_;
+};
+
 }  // namespace
 
 void SetSkipTaskbar(QWidget* window, bool allDesktops) {
@@ -343,6 +433,11 @@ void CenterOnScreen(QWidget* window) {
     // Before the native window exists Qt takes the point as the frame's (the window asks
     // with north-west gravity); afterwards as the inner area's.
     window->move(CenteredOrigin(PrimaryScreenSize(), window->size()));
+}
+
+void RefuseFocus(QWidget* window, bool refuse) {
+    if (!window || !window->isWindow() || !OnX11()) return;
+    FocusRefusal::Instance().Set(window, refuse);
 }
 
 void SetForegroundWindow(QWidget* window) {

@@ -19,6 +19,11 @@ void SettleWindowClass();
 // window exists (before it is first shown): only then does the window manager put the
 // frame, not the inner area, where the program asks.
 void CenterOnScreen(QWidget* window);
+// While refused, the window manager cannot give a top-level window the input focus, as the
+// platform activates no disabled window: a click on it leaves the active window active. The
+// window says it takes no input (WM_HINTS) and leaves the window manager's WM_TAKE_FOCUS
+// unanswered. Kept through hiding and showing; nothing on other platforms.
+void RefuseFocus(QWidget* window, bool refuse);
 // Brings a window to the front (showing it if it is hidden or minimized) and gives it
 // the input focus, as far as the window manager allows.
 void SetForegroundWindow(QWidget* window);

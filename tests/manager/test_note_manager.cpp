@@ -366,6 +366,52 @@ TEST_F(Manager, GoToNoteUnfoldsTheSelectedNote) {
     EXPECT_TRUE(folded->IsFolded());
 }
 
+TEST_F(Manager, EveryModalWindowOpenedFromItIsItsOwnAndHoldsIt) {
+    SetModalServices(nullptr);  // the real windows
+    CNote* note = NewNote("할 일");
+    const struct {
+        const char* what;
+        unsigned command;
+    } cases[] = {
+        {"alarm dialog", ID_SET_ALARM_MANAGER},
+        {"alarm button", ID_TOGGLE_ALARM},
+        {"font dialog", ID_FONT},
+        {"file chooser", ID_MANAGER_LOAD},
+        {"question", ID_DISCARD},
+        {"send dialog", ID_NETWORK_SEND},
+        {"settings", ID_SETTINGS},
+    };
+    ASSERT_EQ(frame->networkReady, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool looked = false;
+        RunManager([&](CNoteManagerDlg& d) {
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                QWidget* top = TopModalWindow();
+                if (!top || top == &d || !top->isVisible() || looked) return;
+                looked = true;
+                ASSERT_NE(top->windowHandle(), nullptr);
+                EXPECT_EQ(top->windowHandle()->transientParent(), d.windowHandle());
+                EXPECT_EQ(top->parentWidget(), nullptr);  // no Qt parent may delete it
+                EXPECT_TRUE(IsInputBlocked(&d));
+                EXPECT_TRUE(IsInputBlocked(d.list));
+                static_cast<QDialog*>(top)->reject();
+            });
+            poll.start(5);
+            d.OnCommand(c.command);
+            poll.stop();
+            EXPECT_FALSE(IsInputBlocked(&d));
+            d.EndDialog(IDCANCEL);
+        });
+        EXPECT_TRUE(looked);
+        EXPECT_EQ(ModalLoopDepth(), 0);
+        EXPECT_EQ(g_modalDepth, 0);
+    }
+    EXPECT_TRUE(frame->allNotes.contains(note));  // the question was answered No
+    EXPECT_EQ(note->alarmState, AlarmNone);
+}
+
 TEST_F(Manager, TextTypedBeforeTheProgramEndsIsSaved) {
     CNote* note = NewNote("before");
     RunManager([&](CNoteManagerDlg& d) {
