@@ -122,6 +122,17 @@ void RequestStates(xcb_connection_t* c, xcb_window_t window, bool allDesktops) {
     SendToRoot(c, window, Atom(c, NetWmDesktop), desktop);
 }
 
+// The one native event filter of its kind, installed on the application on first use.
+template <class Filter>
+Filter& InstalledFilter() {
+    static auto* filter = [] {
+        auto* f = new Filter;
+        QCoreApplication::instance()->installNativeEventFilter(f);
+        return f;
+    }();
+    return *filter;
+}
+
 // ICCCM has a window manager that moves a window's frame tell the window with a synthetic
 // ConfigureNotify in root coordinates; Weston's X window manager does not, and Qt then
 // keeps the place the window had before the user dragged it (a note would be saved
@@ -129,14 +140,7 @@ void RequestStates(xcb_connection_t* c, xcb_window_t window, bool allDesktops) {
 // does tell, the window only hears the same place twice.
 class FrameMoveWatcher : public QAbstractNativeEventFilter {
 public:
-    static FrameMoveWatcher& Instance() {
-        static auto* watcher = [] {
-            auto* w = new FrameMoveWatcher;
-            QCoreApplication::instance()->installNativeEventFilter(w);
-            return w;
-        }();
-        return *watcher;
-    }
+    static FrameMoveWatcher& Instance() { return InstalledFilter<FrameMoveWatcher>(); }
 
     void Watch(xcb_window_t client) { clients_.insert(client); }
 
@@ -215,14 +219,7 @@ private:
 // own changes reach the stream after them. Those notices are dropped, the others kept.
 class OwnStateNotices : public QAbstractNativeEventFilter {
 public:
-    static OwnStateNotices& Instance() {
-        static auto* notices = [] {
-            auto* n = new OwnStateNotices;
-            QCoreApplication::instance()->installNativeEventFilter(n);
-            return n;
-        }();
-        return *notices;
-    }
+    static OwnStateNotices& Instance() { return InstalledFilter<OwnStateNotices>(); }
 
     void Expect(xcb_window_t window, int count) {
         if (count > 0) expected_[window] += count;
@@ -330,14 +327,7 @@ private:
 // would take them.
 class FocusRefusal : public QObject, public QAbstractNativeEventFilter {
 public:
-    static FocusRefusal& Instance() {
-        static auto* refusal = [] {
-            auto* r = new FocusRefusal;
-            QCoreApplication::instance()->installNativeEventFilter(r);
-            return r;
-        }();
-        return *refusal;
-    }
+    static FocusRefusal& Instance() { return InstalledFilter<FocusRefusal>(); }
 
     void Set(QWidget* window, bool refuse) {
         const bool known = windows_.count(window) != 0;

@@ -166,6 +166,24 @@ protected:
         return session.WaitUntil([&] { return ActiveWindow(session) == window; }, 5000);
     }
     WindowInfo Window(uint32_t id) const { return session.Window(id); }
+    // Ends the program with 32779 and reads what it saved.
+    void EndAndRead(StateFileContents* desktop) {
+        ASSERT_TRUE(session.SendCommand(32779));
+        ASSERT_EQ(program->WaitForExit(10000), 0) << program->Stderr().constData();
+        QFile state(session.UserFolder() + "/duduzoz.dsk");
+        ASSERT_TRUE(state.open(QIODevice::ReadOnly));
+        *desktop = ParseStateFile(state.readAll().toStdString());
+    }
+    // The program over the two stored notes, with the manager open and active.
+    void OpenOverTwoNotes(WindowInfo* manager) {
+        ASSERT_TRUE(session.Start());
+        ASSERT_NO_FATAL_FAILURE(WriteDesktop());
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, *program).size() == 2; }));
+        *manager = OpenManager();
+        ASSERT_TRUE(manager->id) << DescribeWindows(session.WindowsOf(*program));
+        ASSERT_TRUE(WaitForFocus(manager->id));
+    }
 
     DesktopSession session;
     Program* program = nullptr;
@@ -219,12 +237,8 @@ TEST_F(ManagerE2E, TheTrayMenuOpensItAndTheTrayOnlyBringsItForward) {
 }
 
 TEST_F(ManagerE2E, TheAlarmDialogOpenedFromItHoldsItAndClickedNotesTakeNoActivation) {
-    ASSERT_TRUE(session.Start());
-    ASSERT_NO_FATAL_FAILURE(WriteDesktop());
-    ASSERT_NO_FATAL_FAILURE(StartProgram());
-    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, *program).size() == 2; }));
-    const WindowInfo manager = OpenManager();
-    ASSERT_TRUE(manager.id) << DescribeWindows(session.WindowsOf(*program));
+    WindowInfo manager;
+    ASSERT_NO_FATAL_FAILURE(OpenOverTwoNotes(&manager));
     const QRect g = manager.geometry;
     ASSERT_TRUE(session.WaitUntil([&] { return ListLines(session.Screenshot(), g) == 2; }));
     const QImage before = session.Screenshot();
@@ -282,11 +296,8 @@ TEST_F(ManagerE2E, TheAlarmDialogOpenedFromItHoldsItAndClickedNotesTakeNoActivat
         return false;
     })) << DescribeWindows(NoteWindows(session, *program));
 
-    ASSERT_TRUE(session.SendCommand(32779));
-    ASSERT_EQ(program->WaitForExit(10000), 0) << program->Stderr().constData();
-    QFile state(session.UserFolder() + "/duduzoz.dsk");
-    ASSERT_TRUE(state.open(QIODevice::ReadOnly));
-    const StateFileContents desktop = ParseStateFile(state.readAll().toStdString());
+    StateFileContents desktop;
+    ASSERT_NO_FATAL_FAILURE(EndAndRead(&desktop));
     ASSERT_EQ(desktop.notes.size(), 2u);
     EXPECT_EQ(desktop.notes[0].alarmState, 0);
     EXPECT_EQ(desktop.notes[1].folded, 1);  // the second line was never chosen
@@ -317,13 +328,8 @@ TEST_F(ManagerE2E, ItIsCentredByItsFrameAndKeeps120By120WithIt) {
 }
 
 TEST_F(ManagerE2E, DownAndEnterGoToTheFoldedNote) {
-    ASSERT_TRUE(session.Start());
-    ASSERT_NO_FATAL_FAILURE(WriteDesktop());
-    ASSERT_NO_FATAL_FAILURE(StartProgram());
-    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, *program).size() == 2; }));
-    const WindowInfo manager = OpenManager();
-    ASSERT_TRUE(manager.id) << DescribeWindows(session.WindowsOf(*program));
-    ASSERT_TRUE(WaitForFocus(manager.id));
+    WindowInfo manager;
+    ASSERT_NO_FATAL_FAILURE(OpenOverTwoNotes(&manager));
     ASSERT_TRUE(
         session.WaitUntil([&] { return ListLines(session.Screenshot(), manager.geometry) == 2; }));
 
@@ -384,12 +390,8 @@ TEST_F(ManagerE2E, ANoteReceivedWhileItIsOpenShowsInTheList) {
 }
 
 TEST_F(ManagerE2E, ANewNoteMadeInItLeavesTheKeysToItsEditor) {
-    ASSERT_TRUE(session.Start());
-    ASSERT_NO_FATAL_FAILURE(WriteDesktop());
-    ASSERT_NO_FATAL_FAILURE(StartProgram());
-    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, *program).size() == 2; }));
-    const WindowInfo manager = OpenManager();
-    ASSERT_TRUE(manager.id);
+    WindowInfo manager;
+    ASSERT_NO_FATAL_FAILURE(OpenOverTwoNotes(&manager));
     // The first button of the tool bar, below the menu bar: "새 쪽지".
     const QRect g = manager.geometry;
     ASSERT_TRUE(session.Click(g.left() + 14, g.top() + 35));
@@ -399,23 +401,15 @@ TEST_F(ManagerE2E, ANewNoteMadeInItLeavesTheKeysToItsEditor) {
     ASSERT_TRUE(session.TypeText("typed"));
     QTest::qWait(300);
 
-    ASSERT_TRUE(session.SendCommand(32779));
-    ASSERT_EQ(program->WaitForExit(10000), 0) << program->Stderr().constData();
-    QFile state(session.UserFolder() + "/duduzoz.dsk");
-    ASSERT_TRUE(state.open(QIODevice::ReadOnly));
-    const StateFileContents desktop = ParseStateFile(state.readAll().toStdString());
+    StateFileContents desktop;
+    ASSERT_NO_FATAL_FAILURE(EndAndRead(&desktop));
     ASSERT_EQ(desktop.notes.size(), 3u);
     EXPECT_EQ(desktop.notes[2].text, "typed");
 }
 
 TEST_F(ManagerE2E, EndingWhileItIsOpenSavesEverything) {
-    ASSERT_TRUE(session.Start());
-    ASSERT_NO_FATAL_FAILURE(WriteDesktop());
-    ASSERT_NO_FATAL_FAILURE(StartProgram());
-    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, *program).size() == 2; }));
-    const WindowInfo manager = OpenManager();
-    ASSERT_TRUE(manager.id);
-    ASSERT_TRUE(WaitForFocus(manager.id));
+    WindowInfo manager;
+    ASSERT_NO_FATAL_FAILURE(OpenOverTwoNotes(&manager));
     // Into the editor (right of the list), typed but not yet committed.
     const QRect g = manager.geometry;
     ASSERT_TRUE(session.Click(g.left() + g.width() * 3 / 4, g.top() + g.height() / 2));
@@ -423,11 +417,8 @@ TEST_F(ManagerE2E, EndingWhileItIsOpenSavesEverything) {
     ASSERT_TRUE(session.TypeText(" 더함"));
     QTest::qWait(300);
 
-    ASSERT_TRUE(session.SendCommand(32779));
-    ASSERT_EQ(program->WaitForExit(10000), 0) << program->Stderr().constData();
-    QFile state(session.UserFolder() + "/duduzoz.dsk");
-    ASSERT_TRUE(state.open(QIODevice::ReadOnly));
-    const StateFileContents desktop = ParseStateFile(state.readAll().toStdString());
+    StateFileContents desktop;
+    ASSERT_NO_FATAL_FAILURE(EndAndRead(&desktop));
     ASSERT_EQ(desktop.notes.size(), 2u);
     EXPECT_EQ(FromCp949(desktop.notes[0].text, true), QStringLiteral("첫 쪽지 더함"));
     EXPECT_EQ(desktop.notes[1].folded, 1);
