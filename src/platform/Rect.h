@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <limits>
 
-// Top-left corner of a window's outer frame that centres it on a screen of size screen by
-// its inner area of size client.
-inline QPoint CenteredOrigin(QSize screen, QSize client) {
-    return QPoint((screen.width() - client.width()) / 2, (screen.height() - client.height()) / 2);
+// Top-left corner of a window's outer frame that centres it on an area of size area (a
+// screen, from its corner) by its inner area of size client.
+inline QPoint CenteredOrigin(QSize area, QSize client) {
+    return QPoint((area.width() - client.width()) / 2, (area.height() - client.height()) / 2);
 }
 
 // A value worked out in 64 bits, pinned to the 32-bit range.

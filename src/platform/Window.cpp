@@ -418,11 +418,15 @@ void SettleWindowClass() {
     first.create();
 }
 
-void CenterOnScreen(QWidget* window) {
+void CenterOn(QWidget* window, const QRect& area) {
     if (!window) return;
     // Before the native window exists Qt takes the point as the frame's (the window asks
     // with north-west gravity); afterwards as the inner area's.
-    window->move(CenteredOrigin(PrimaryScreenSize(), window->size()));
+    window->move(area.topLeft() + CenteredOrigin(area.size(), window->size()));
+}
+
+void CenterOnScreen(QWidget* window) {
+    CenterOn(window, QRect(QPoint(0, 0), PrimaryScreenSize()));
 }
 
 void RefuseFocus(QWidget* window, bool refuse) {

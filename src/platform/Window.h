@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+class QRect;
 class QWidget;
 
 // Window-manager facts Qt does not set by itself (X11; nothing elsewhere).
@@ -15,9 +16,11 @@ void SetSkipTaskbar(QWidget* window, bool allDesktops = false);
 // match windows to their desktop entry by that class, a Latin-1 string.
 void SettleWindowClass();
 // Moves a top-level window, without resizing it, so that its outer frame's top-left corner
-// lies at CenteredOrigin of the primary screen and its inner area. Called before its native
-// window exists (before it is first shown): only then does the window manager put the
-// frame, not the inner area, where the program asks.
+// lies where its inner area's size centres it on area (CenteredOrigin). Called before its
+// native window exists (before it is first shown): only then does the window manager put
+// the frame, not the inner area, where the program asks.
+void CenterOn(QWidget* window, const QRect& area);
+// The same on the primary screen.
 void CenterOnScreen(QWidget* window);
 // While refused, the window manager cannot give a top-level window the input focus, as the
 // platform activates no disabled window: a click on it leaves the active window active. The

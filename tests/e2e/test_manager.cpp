@@ -254,6 +254,11 @@ TEST_F(ManagerE2E, TheAlarmDialogOpenedFromItHoldsItAndClickedNotesTakeNoActivat
     ASSERT_TRUE(dialog.id) << DescribeWindows(session.WindowsOf(*program));
     EXPECT_EQ(CardinalProperty(session, dialog.id, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW, 0),
               manager.id);
+    // Centred on the manager's outer rectangle by its inner area's size, placed by its frame.
+    const QRect around = FrameGeometry(session, manager), inner = dialog.geometry;
+    EXPECT_EQ(FrameGeometry(session, dialog).topLeft(),
+              around.topLeft() + QPoint((around.width() - inner.width()) / 2,
+                                        (around.height() - inner.height()) / 2));
     ASSERT_TRUE(WaitForFocus(dialog.id));
     QTest::qWait(300);
     const QImage underDialog = session.Screenshot();
