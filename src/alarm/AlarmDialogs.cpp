@@ -10,6 +10,7 @@
 #include "app/MainFrame.h"
 #include "note/Note.h"
 #include "platform/MessageBox.h"
+#include "platform/Window.h"
 
 namespace {
 
@@ -48,12 +49,8 @@ void Check(QAbstractButton* button, bool checked) {
 
 void CenterDialogOn(QWidget* dialog, const QWidget* anchor) {
     if (!dialog || !anchor) return;
-    const QRect a = anchor->isWindow() ? anchor->frameGeometry()
-                                       : QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
-    const int w = dialog->width();
-    const int h = dialog->height();
-    const int left = a.x(), top = a.y(), right = a.x() + a.width(), bottom = a.y() + a.height();
-    dialog->move(left + (right - left - w) / 2, top + (bottom - top - h) / 2);
+    CenterOn(dialog, anchor->isWindow() ? anchor->frameGeometry()
+                                        : QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size()));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -63,6 +60,8 @@ CAlarmSetDlg::CAlarmSetDlg(QWidget* anchor, QWidget* parent)
     : CNoteDialog(120, parent), anchorWnd(anchor) {
     int second = 0;
     SplitLocalTime(true, year, month, day, hour, minute, second, amPmText, 0, true);
+    // Before the window exists, so that the window manager places it by its frame.
+    if (anchorWnd) CenterDialogOn(this, anchorWnd);
 }
 
 bool CAlarmSetDlg::OnInitDialog() {
@@ -96,7 +95,6 @@ bool CAlarmSetDlg::OnInitDialog() {
     Check(Item<QRadioButton>(kAmRadio), amPmRadio == 0);
     Check(Item<QRadioButton>(kPmRadio), amPmRadio == 1);
 
-    if (anchorWnd) CenterDialogOn(this, anchorWnd);
     return true;
 }
 
@@ -144,10 +142,12 @@ CAlarmRingDlg::CAlarmRingDlg(CMainFrame* frame, CNote* anchor, int amount, int u
       snoozeAmount(amount),
       snoozeUnit(unit),
       mainFrame(frame),
-      anchorWnd(anchor) {}
+      anchorWnd(anchor) {
+    // Before the window exists, so that the window manager places it by its frame.
+    if (anchorWnd) CenterDialogOn(this, anchorWnd);
+}
 
 bool CAlarmRingDlg::OnInitDialog() {
-    if (anchorWnd) CenterDialogOn(this, anchorWnd);
     Check(Item<QRadioButton>(kSnoozeRadio), false);
     Check(Item<QRadioButton>(kDiscardRadio), false);
     auto* units = Item<QComboBox>(kUnitList);

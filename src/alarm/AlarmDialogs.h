@@ -10,8 +10,8 @@
 class CMainFrame;
 class CNote;
 
-// Moves dialog, without resizing, so that its client area is centred on anchor's
-// rectangle on the screen.
+// Moves dialog, without resizing, so that its client area's size centres it on anchor's
+// rectangle on the screen; before the dialog is first shown (CenterOn).
 void CenterDialogOn(QWidget* dialog, const QWidget* anchor);
 
 // The alarm-setting dialog (template 120): proposes the local time 30 minutes from now

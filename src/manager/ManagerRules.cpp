@@ -51,8 +51,9 @@ ManagerLayoutRects ManagerLayout(int cx, int cy) {
             QRect(listWidth + 2, kManagerBarSpace, std::max(0, cx - (listWidth + 2)), height)};
 }
 
-QPoint CenteredOrigin(QSize screen, QSize client) {
-    return QPoint((screen.width() - client.width()) / 2, (screen.height() - client.height()) / 2);
+QSize ManagerMinimumClientSize(QMargins frame) {
+    return QSize(std::max(0, kManagerMinTrackSize - frame.left() - frame.right()),
+                 std::max(0, kManagerMinTrackSize - frame.top() - frame.bottom()));
 }
 
 int ProfileInt(const QString& text) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QList>
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -25,8 +26,9 @@ struct ManagerLayoutRects {
 inline constexpr int kManagerBarSpace = 41;  // list and editor begin below the tool bar
 ManagerLayoutRects ManagerLayout(int cx, int cy);
 
-// Top-left corner that centres a window whose client is client on a screen of screen.
-QPoint CenteredOrigin(QSize screen, QSize client);
+// The smallest inner area that keeps the window with its frame at least 120 x 120 pixels.
+inline constexpr int kManagerMinTrackSize = 120;
+QSize ManagerMinimumClientSize(QMargins frame);
 
 // A profile value as a number: leading blanks, an optional sign and the digits that
 // follow; anything else (empty, letters) counts as 0, values beyond int are clamped.

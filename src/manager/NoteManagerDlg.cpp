@@ -36,7 +36,6 @@ namespace {
 
 constexpr int kListId = 1078;
 constexpr int kEditorId = 1087;
-constexpr int kMinTrackSize = 120;
 constexpr int kWatchMs = 500;
 constexpr unsigned kAppIcon = 168;
 
@@ -80,6 +79,8 @@ CNoteManagerDlg::CNoteManagerDlg(CMainFrame* mainFrame, QList<CNote*>& notes)
 
     MapManagerCommands();
     CreateBars();
+    // Centred before the window exists, so that the window manager centres it by its frame.
+    CenterOnScreen(this);
     // The main frame tells the open manager of every change of its notes.
     if (mainFrame_) {
         if (!mainFrame_->noteManager)
@@ -118,7 +119,7 @@ void CNoteManagerDlg::CreateBars() {
     const int menuHeight = menuBar_->sizeHint().height();
     const int barHeight = std::min(toolBar->sizeHint().height(), kManagerBarSpace);
     resize(templateSize.width(), templateSize.height() + menuHeight + barHeight);
-    setMinimumSize(kMinTrackSize, kMinTrackSize);
+    FollowFrame();
     PlaceControls();
 }
 
@@ -147,7 +148,6 @@ QString CNoteManagerDlg::PositionFilePath() const {
 bool CNoteManagerDlg::OnInitDialog() {
     workFolder = mainFrame_ ? mainFrame_->workFolder : HomeFolder();
     SetTimer(TIMER_MANAGER, kWatchMs);
-    move(CenteredOrigin(PrimaryScreenSize(), size()));
     SetNotesEnabled(false);
 
     filling_ = true;
@@ -189,6 +189,13 @@ void CNoteManagerDlg::FitPendingFrame() {
     setGeometry(outer.marginsRemoved(frame));
 }
 
+void CNoteManagerDlg::FollowFrame() {
+    // The minimum tracking size holds for the window with its frame.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize minimum = ManagerMinimumClientSize(frame);
+    if (minimumSize() != minimum) setMinimumSize(minimum);
+}
+
 void CNoteManagerDlg::RememberOuter() {
     // Asked of the platform window while it is shown: once hidden it knows no frame, and
     // frameGeometry() may still hold none on a busy desktop.
@@ -209,6 +216,7 @@ bool CNoteManagerDlg::event(QEvent* e) {
         case QEvent::Expose:
         case QEvent::WindowActivate:
             FitPendingFrame();
+            FollowFrame();
             RememberOuter();
             break;
         default:
@@ -378,7 +386,7 @@ void CNoteManagerDlg::MapManagerCommands() {
         ID_COPY, [this] { editor->copy(); },
         [this] { return editor->textCursor().hasSelection(); });
     MapCommand(
-        ID_PASTE, [this] { editor->paste(); }, [this] { return editor->canPaste(); });
+        ID_PASTE, [this] { editor->paste(); }, [] { return ClipboardHasText(); });
     MapCommand(ID_SELECT_ALL, [this] { editor->selectAll(); });
     MapCommand(
         ID_GOTO_NOTE, [this] { OnOK(); }, noteSelected);
@@ -510,7 +518,7 @@ bool CNoteManagerDlg::IsMenuItemGreyed(UINT id) const {
     const CNote* note = SelectedNote();
     switch (id) {
         case ID_PASTE:
-            return !editor->canPaste();
+            return !ClipboardHasText();
         case ID_CUT:
         case ID_COPY:
             return !editor->textCursor().hasSelection();

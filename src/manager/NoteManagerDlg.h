@@ -88,6 +88,8 @@ private:
     void PlaceControls();
     void RestorePosition();
     void FitPendingFrame();
+    // Keeps the minimum size of the inner area at what the frame leaves of 120 x 120.
+    void FollowFrame();
     void RememberOuter();
     void InitMenu(QMenu* menu);
     void OnSelectionChange();

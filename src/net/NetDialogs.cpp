@@ -4,11 +4,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QScreen>
 #include <QTimer>
 
 #include "app/MainFrame.h"
@@ -19,6 +17,7 @@
 #include "platform/ModalLoop.h"
 #include "platform/Profile.h"
 #include "platform/SystemInfo.h"
+#include "platform/Window.h"
 #include "res/CommandIds.h"
 #include "res/Strings.h"
 
@@ -34,17 +33,6 @@ constexpr int kIdcSave = 1090;
 constexpr int kIdcAdd = 1093;
 constexpr int kIdcEdit = 1094;
 constexpr int kIdcDelete = 1095;
-
-void CenterOn(QWidget* dialog, const QRect& area) {
-    const QSize size = dialog->size();
-    dialog->move(area.x() + (area.width() - size.width()) / 2,
-                 area.y() + (area.height() - size.height()) / 2);
-}
-
-QRect ScreenArea() {
-    if (QScreen* screen = QGuiApplication::primaryScreen()) return screen->geometry();
-    return QRect(0, 0, 800, 600);
-}
 
 }  // namespace
 
@@ -98,7 +86,13 @@ bool CReceivedNoteDlg::OnInitDialog() {
 // --- Dialog 502 ---
 
 CRecipientDlg::CRecipientDlg(QWidget* owner, int mode)
-    : CNoteDialog(IDD_RECIPIENT, owner), mode(mode) {}
+    : CNoteDialog(IDD_RECIPIENT, owner), mode(mode) {
+    // On its owner, before the window exists: the window manager places it by its frame.
+    if (owner)
+        CenterOn(this, owner->window()->frameGeometry());
+    else
+        CenterOnScreen(this);
+}
 
 bool CRecipientDlg::OnInitDialog() {
     if (!enteredName.empty()) SetDlgItemText(kIdcName, FromCp949(enteredName));
@@ -106,7 +100,6 @@ bool CRecipientDlg::OnInitDialog() {
     for (int id : {kIdcName, kIdcAddress})
         if (auto* edit = Item<QLineEdit>(id)) edit->setMaxLength(100);
     if (mode == 1) setWindowTitle(LoadString(57397));
-    CenterOn(this, Owner() ? Owner()->frameGeometry() : ScreenArea());
     return true;
 }
 
@@ -177,6 +170,8 @@ CSendDlg::CSendDlg(CNote* note)
     recipientList = Item<QListWidget>(kIdcList);
     // A note that ends has nothing left to send: the dialog closes as cancelled.
     if (note) connect(note, &QObject::destroyed, this, [this] { EndDialog(IDCANCEL); });
+    // Before the window exists, so that the window manager centres it by its frame.
+    CenterOnScreen(this);
 }
 
 int CSendDlg::DoModal() {
@@ -189,7 +184,6 @@ bool CSendDlg::OnInitDialog() {
     if (!ownAddress.isEmpty()) setWindowTitle(windowTitle() + " (" + ownAddress + ")");
     if (mainFrame) LoadListFile(mainFrame->addressFilePath);
     if (mainFrame) mainFrame->EnableNotes(false);
-    CenterOn(this, ScreenArea());
     return true;
 }
 

@@ -3,8 +3,6 @@
 #include "note/NoteMenu.h"
 
 #include <QApplication>
-#include <QClipboard>
-#include <QMimeData>
 #include <QPointer>
 #include <QTextCursor>
 #include <memory>
@@ -20,6 +18,7 @@
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalServices.h"
+#include "platform/SystemInfo.h"
 #include "res/CommandIds.h"
 #include "res/Strings.h"
 #include "settings/NoteDialog.h"
@@ -30,12 +29,6 @@ constexpr unsigned IDS_COLOR_SUBMENU = 57375;
 constexpr unsigned IDS_TIME_STAMP = 57376;
 constexpr unsigned IDS_TEXT_TOO_LONG = 57377;
 constexpr int kColorSubmenuPosition = 6;
-
-bool ClipboardHasText() {
-    const QClipboard* clipboard = QGuiApplication::clipboard();
-    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
-    return data && data->hasText() && !data->text().isEmpty();
-}
 
 void GreyItems(const CNote* note, QMenu* menu) {
     for (QAction* action : menu->actions()) {

@@ -17,6 +17,7 @@
 
 #include "platform/Cp949.h"
 #include "platform/SystemInfo.h"
+#include "platform/TemplateDialog.h"
 
 namespace {
 
@@ -80,8 +81,7 @@ CFontDialog::CFontDialog(const LogFont& font, std::uint32_t color, QWidget* pare
     setWindowTitle(QStringLiteral("글꼴"));
 
     face_ = new QComboBox(this);
-    face_->setEditable(true);
-    face_->setInsertPolicy(QComboBox::NoInsert);
+    MakeSuggestionBox(face_);
     face_->addItems(QFontDatabase::families());
     face_->setCurrentText(FromCp949(font.FaceBytes()));
 
@@ -92,7 +92,7 @@ CFontDialog::CFontDialog(const LogFont& font, std::uint32_t color, QWidget* pare
     style_->setCurrentIndex((bold ? Bold : Regular) + (font.lfItalic ? 1 : 0));
 
     size_ = new QComboBox(this);
-    size_->setEditable(true);
+    MakeSuggestionBox(size_);
     for (int s : kSizes) size_->addItem(QString::number(s));
     const int points = FontHeightToPoints(font.lfHeight, ScreenLogicalDpiY());
     size_->setCurrentText(QString::number(points > 0 ? points : 12));

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "platform/ModalLoop.h"
 #include "res/Strings.h"
 
 int AfxMessageBox(UINT stringId, UINT type, const QString& arg) {
@@ -11,8 +12,9 @@ int AfxMessageBox(UINT stringId, UINT type, const QString& arg) {
 }
 
 int MessageBoxText(const QString& text, UINT type, QWidget* owner) {
-    // Like the platform's message boxes without an explicit owner: the active window
-    // owns the box and stops taking input until it is answered.
+    // Like the platform's message boxes without an explicit owner: the innermost open modal
+    // window, else the active window, owns the box and takes no input until it is answered.
+    if (!owner) owner = TopModalWindow();
     if (!owner) owner = QApplication::activeWindow();
     return Modal().MessageBox(owner, text, type);
 }

@@ -84,6 +84,8 @@ public:
             counts_.erase(it);
             disconnect(window, &QObject::destroyed, this, nullptr);
         }
+        // Nor does the window manager activate it meanwhile.
+        RefuseFocus(window, counts_.contains(window));
     }
 
     // The window itself or a widget inside it (child windows, such as the dialog
@@ -189,6 +191,9 @@ int RunModal(QDialog* dialog, QWidget* owner) {
     const QPointer<QWidget> formerParent = dialog->parentWidget();
     const Qt::WindowFlags flags = dialog->windowFlags();
     if (!owner) owner = formerParent;
+    // Without one, the innermost open run's window owns it, as the platform's dialogs without
+    // an owner are owned by the program's last active window.
+    if (!owner) owner = TopModalWindow();
     if (formerParent) dialog->setParent(nullptr, flags);
 
     Run run;

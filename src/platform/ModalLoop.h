@@ -16,7 +16,8 @@ class QDialog;
 // its own loop. So the run takes the dialog out of any Qt parent it was given (and
 // gives it back afterwards if that parent still lives); the owner is only the window
 // the dialog stays above, is centred on and blocks. When the owner ends, the run ends
-// with 2 (cancel; a message box answers No or its cancel answer).
+// with 2 (cancel; a message box answers No or its cancel answer). A run without owner is
+// owned by the window of the innermost run still open, if any.
 //
 // Returns the dialog's result code (QDialog::done's argument). When the program is
 // ending, every open run ends with 2 (cancel) and new runs return 2 at once.
@@ -47,7 +48,7 @@ bool ModalLoopsEnding();
 void ResumeModalLoops();
 
 // Input to a window that is blocked without greying it or taking its focus, as the
-// owner of a modal run and disabled notes are. Blocking nests: each call with false
-// needs one with true.
+// owner of a modal run and disabled notes are; the window manager does not activate it
+// meanwhile (RefuseFocus). Blocking nests: each call with false needs one with true.
 void BlockInput(QWidget* window, bool block);
 bool IsInputBlocked(const QWidget* window);

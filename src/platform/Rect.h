@@ -7,6 +7,12 @@
 #include <cstdint>
 #include <limits>
 
+// Top-left corner of a window's outer frame that centres it on an area of size area (a
+// screen, from its corner) by its inner area of size client.
+inline QPoint CenteredOrigin(QSize area, QSize client) {
+    return QPoint((area.width() - client.width()) / 2, (area.height() - client.height()) / 2);
+}
+
 // A value worked out in 64 bits, pinned to the 32-bit range.
 inline std::int32_t PinToInt32(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(

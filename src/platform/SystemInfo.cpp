@@ -4,10 +4,12 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QScreen>
 #include <QStandardPaths>
 
@@ -98,6 +100,12 @@ QString HomeFolder() {
 QSize PrimaryScreenSize() {
     QScreen* s = Primary();
     return s ? s->size() : QSize();
+}
+
+bool ClipboardHasText() {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    return data && data->hasText() && !data->text().isEmpty();
 }
 
 QRect PrimaryScreenAvailable() {

@@ -32,6 +32,8 @@ QRect PrimaryScreenAvailable();
 // The size of the desktop that all screens make together (empty when there is none).
 QSize VirtualScreenSize();
 int ScreenLogicalDpiY();
+// Whether the clipboard offers text to paste.
+bool ClipboardHasText();
 // MulDiv with the platform's rounding: (a * b + c / 2) / c in 64 bits, rounding halves
 // away from zero for negative results too; -1 when c is 0 or the result overflows.
 int MulDiv(int a, int b, int c);

@@ -104,6 +104,13 @@ std::vector<std::vector<int>> RadioGroups(const DialogTemplate& tpl) {
     return groups;
 }
 
+void MakeSuggestionBox(QComboBox* combo) {
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    // Qt gives an editable box an inline completer over its list.
+    combo->setCompleter(nullptr);
+}
+
 CDialog::CDialog(unsigned templateId, QWidget* parent)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
@@ -228,8 +235,7 @@ void CDialog::Build(const DialogTemplate& tpl) {
             case ControlKind::ComboBox: {
                 auto* combo = new QComboBox(this);
                 // A drop-down list only chooses; the others also take typed text.
-                combo->setEditable(!(c.style & CS_DROP_DOWN_LIST));
-                if (combo->isEditable()) combo->setInsertPolicy(QComboBox::NoInsert);
+                if (!(c.style & CS_DROP_DOWN_LIST)) MakeSuggestionBox(combo);
                 if (c.style & CS_SORTED) KeepSorted(combo);
                 // The template's height is the dropped list's; the control itself has
                 // the ordinary height.

@@ -13,11 +13,16 @@
 #include "platform/Dispatch.h"
 
 struct DialogTemplate;
+class QComboBox;
 class QPainter;
 
 // The exclusive radio groups of a template, as control ids in template order: a run of
 // consecutive auto radios, split where the numbering jumps by more than 2.
 std::vector<std::vector<int>> RadioGroups(const DialogTemplate& tpl);
+
+// Makes combo an editable box whose list only suggests: what is typed stays as typed,
+// never completed from the list ("2" stays 2 beside "20") nor added to it.
+void MakeSuggestionBox(QComboBox* combo);
 
 // A dialog built from one of the program's templates (res/DialogTemplates): every
 // control with its identifier, text, rectangle and style, hidden ones included.

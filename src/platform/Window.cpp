@@ -10,13 +10,16 @@
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
 #include <vector>
 
+#include "platform/Rect.h"
 #include "platform/SwayIpc.h"
+#include "platform/SystemInfo.h"
 #include "platform/X11.h"
 
 namespace {
@@ -31,6 +34,8 @@ enum AtomId {
     NetActiveWindow,
     NetWmWindowType,
     NetWmWindowTypeUtility,
+    WmProtocols,
+    WmTakeFocus,
     AtomCount
 };
 
@@ -45,7 +50,9 @@ xcb_atom_t Atom(xcb_connection_t* c, AtomId id) {
                                                      "_NET_WM_DESKTOP",
                                                      "_NET_ACTIVE_WINDOW",
                                                      "_NET_WM_WINDOW_TYPE",
-                                                     "_NET_WM_WINDOW_TYPE_UTILITY"};
+                                                     "_NET_WM_WINDOW_TYPE_UTILITY",
+                                                     "WM_PROTOCOLS",
+                                                     "WM_TAKE_FOCUS"};
         xcb_intern_atom_cookie_t cookies[AtomCount];
         for (int i = 0; i < AtomCount; ++i)
             cookies[i] =
@@ -115,6 +122,17 @@ void RequestStates(xcb_connection_t* c, xcb_window_t window, bool allDesktops) {
     SendToRoot(c, window, Atom(c, NetWmDesktop), desktop);
 }
 
+// The one native event filter of its kind, installed on the application on first use.
+template <class Filter>
+Filter& InstalledFilter() {
+    static auto* filter = [] {
+        auto* f = new Filter;
+        QCoreApplication::instance()->installNativeEventFilter(f);
+        return f;
+    }();
+    return *filter;
+}
+
 // ICCCM has a window manager that moves a window's frame tell the window with a synthetic
 // ConfigureNotify in root coordinates; Weston's X window manager does not, and Qt then
 // keeps the place the window had before the user dragged it (a note would be saved
@@ -122,14 +140,7 @@ void RequestStates(xcb_connection_t* c, xcb_window_t window, bool allDesktops) {
 // does tell, the window only hears the same place twice.
 class FrameMoveWatcher : public QAbstractNativeEventFilter {
 public:
-    static FrameMoveWatcher& Instance() {
-        static auto* watcher = [] {
-            auto* w = new FrameMoveWatcher;
-            QCoreApplication::instance()->installNativeEventFilter(w);
-            return w;
-        }();
-        return *watcher;
-    }
+    static FrameMoveWatcher& Instance() { return InstalledFilter<FrameMoveWatcher>(); }
 
     void Watch(xcb_window_t client) { clients_.insert(client); }
 
@@ -208,14 +219,7 @@ private:
 // own changes reach the stream after them. Those notices are dropped, the others kept.
 class OwnStateNotices : public QAbstractNativeEventFilter {
 public:
-    static OwnStateNotices& Instance() {
-        static auto* notices = [] {
-            auto* n = new OwnStateNotices;
-            QCoreApplication::instance()->installNativeEventFilter(n);
-            return n;
-        }();
-        return *notices;
-    }
+    static OwnStateNotices& Instance() { return InstalledFilter<OwnStateNotices>(); }
 
     void Expect(xcb_window_t window, int count) {
         if (count > 0) expected_[window] += count;
@@ -318,6 +322,84 @@ private:
     bool allDesktops_;
 };
 
+// Windows whose focus is refused: the input hint is written whenever the native window is
+// about to be mapped, and the window manager's offers of the focus are dropped before Qt
+// would take them.
+class FocusRefusal : public QObject, public QAbstractNativeEventFilter {
+public:
+    static FocusRefusal& Instance() { return InstalledFilter<FocusRefusal>(); }
+
+    void Set(QWidget* window, bool refuse) {
+        const bool known = windows_.count(window) != 0;
+        if (refuse && !known) {
+            windows_.insert(window);
+            window->installEventFilter(this);
+            connect(window, &QObject::destroyed, this,
+                    [this](QObject* gone) { windows_.erase(static_cast<QWidget*>(gone)); });
+        } else if (!refuse && known) {
+            windows_.erase(window);
+            window->removeEventFilter(this);
+            disconnect(window, &QObject::destroyed, this, nullptr);
+        } else {
+            return;
+        }
+        if (window->testAttribute(Qt::WA_WState_Created)) WriteInputHint(window, !refuse);
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (windows_.empty() || type != "xcb_generic_event_t") return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) return false;
+        const auto& client = *reinterpret_cast<xcb_client_message_event_t*>(event);
+        xcb_connection_t* c = X11Connection();
+        if (!c || client.format != 32) return false;
+        // Qt asks the window manager to activate a window that is clicked, and takes its own
+        // request, coming back through the root window, for the activation itself.
+        const bool offer = client.type == Atom(c, WmProtocols)
+                               ? client.data.data32[0] == Atom(c, WmTakeFocus)
+                               : client.type == Atom(c, NetActiveWindow);
+        if (!offer) return false;
+        for (QWidget* window : windows_)
+            if (window->testAttribute(Qt::WA_WState_Created) &&
+                static_cast<xcb_window_t>(window->winId()) == client.window)
+                return true;
+        return false;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // After the native window exists and before it is mapped.
+        if (event->type() == QEvent::Show && windows_.count(static_cast<QWidget*>(watched)))
+            WriteInputHint(static_cast<QWidget*>(watched), false);
+        return false;
+    }
+
+private:
+    // The input field of WM_HINTS (ICCCM 4.1.2.4), the rest of the hints kept.
+    static void WriteInputHint(QWidget* window, bool input) {
+        xcb_connection_t* c = X11Connection();
+        if (!c) return;
+        const auto id = static_cast<xcb_window_t>(window->winId());
+        constexpr uint32_t kInputHint = 1;
+        uint32_t hints[9] = {};
+        auto* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9), nullptr);
+        if (reply && reply->format == 32 && reply->type == XCB_ATOM_WM_HINTS) {
+            const int length = xcb_get_property_value_length(reply);
+            std::memcpy(hints, xcb_get_property_value(reply),
+                        std::min<size_t>(sizeof hints, static_cast<size_t>(std::max(0, length))));
+        }
+        std::free(reply);
+        hints[0] |= kInputHint;
+        hints[1] = input ? 1 : 0;
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32,
+                            9, hints);
+        xcb_flush(c);
+    }
+
+    std::set<QWidget*> windows_;
+};
+
 }  // namespace
 
 void SetSkipTaskbar(QWidget* window, bool allDesktops) {
@@ -334,6 +416,22 @@ void SettleWindowClass() {
     if (!OnX11()) return;
     QWindow first;
     first.create();
+}
+
+void CenterOn(QWidget* window, const QRect& area) {
+    if (!window) return;
+    // Before the native window exists Qt takes the point as the frame's (the window asks
+    // with north-west gravity); afterwards as the inner area's.
+    window->move(area.topLeft() + CenteredOrigin(area.size(), window->size()));
+}
+
+void CenterOnScreen(QWidget* window) {
+    CenterOn(window, QRect(QPoint(0, 0), PrimaryScreenSize()));
+}
+
+void RefuseFocus(QWidget* window, bool refuse) {
+    if (!window || !window->isWindow() || !OnX11()) return;
+    FocusRefusal::Instance().Set(window, refuse);
 }
 
 void SetForegroundWindow(QWidget* window) {

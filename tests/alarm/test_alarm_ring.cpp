@@ -372,6 +372,36 @@ TEST_F(AlarmRing, TheSettingDialogProposesHalfAnHourLaterAndAcceptsOnlyALaterMin
     EXPECT_FALSE(IsInputBlocked(note));
 }
 
+TEST_F(AlarmRing, TheMinuteTypedOrChosenFromTheListIsTheMinuteStored) {
+    // 10:00 now; the dialog proposes 10:30, and every minute below is later than now.
+    const struct {
+        const char* typed;  // into the minute box, over its whole text
+        int downs;          // or so many steps down its list from the proposed minute
+        int minute;
+    } cases[] = {
+        {"1", 0, 1},  {"2", 0, 2},     {"3", 0, 3},      {"4", 0, 4},      {"5", 0, 5},
+        {"02", 0, 2}, {nullptr, 2, 5}, {nullptr, 3, 10}, {nullptr, 7, 30}, {nullptr, 12, 55},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed ? c.typed : std::to_string(c.downs) + " down");
+        CNote* note = NewNote();
+        WhenShown<CAlarmSetDlg>([&](CAlarmSetDlg* d) {
+            auto* minute = d->Item<QComboBox>(1066);
+            minute->setFocus();
+            if (c.typed) {
+                minute->lineEdit()->selectAll();
+                QTest::keyClicks(minute->lineEdit(), c.typed);
+            }
+            for (int i = 0; i < c.downs; ++i) QTest::keyClick(minute, Qt::Key_Down);
+            ClickOk(d);
+        });
+        note->OnAlarmButton();
+        EXPECT_EQ(note->alarmState, AlarmSet);
+        EXPECT_EQ(note->alarmTime, SeoulTime(2006, 3, 15, 10, c.minute));
+        EXPECT_TRUE(modal.asked.isEmpty()) << modal.asked.join(' ').toStdString();
+    }
+}
+
 TEST_F(AlarmRing, CancellingTheSettingDialogLeavesNoAlarm) {
     CNote* note = frame->allNotes.first();
     WhenShown<CAlarmSetDlg>([](CAlarmSetDlg* d) { d->Item<QPushButton>(2)->click(); });

@@ -5,6 +5,7 @@
 
 #include <QTest>
 #include <cstdlib>
+#include <cstring>
 
 #include "note/Note.h"
 
@@ -16,6 +17,32 @@ std::vector<WindowInfo> NoteWindows(const DesktopSession& session, const Program
         if (!w.overrideRedirect && w.wmClass == "duduzoz" && w.title == kNoteTitle)
             notes.push_back(w);
     return notes;
+}
+
+uint32_t CardinalProperty(const DesktopSession& s, uint32_t window, const char* name, uint32_t type,
+                          uint32_t fallback) {
+    xcb_connection_t* c = s.Connection();
+    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, strlen(name), name), nullptr);
+    if (!atom) return fallback;
+    auto* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom->atom, type, 0, 1), nullptr);
+    std::free(atom);
+    uint32_t value = fallback;
+    if (reply && xcb_get_property_value_length(reply) >= 4)
+        value = *static_cast<uint32_t*>(xcb_get_property_value(reply));
+    std::free(reply);
+    return value;
+}
+
+QRect FrameGeometry(const DesktopSession& s, const WindowInfo& window) {
+    xcb_connection_t* c = s.Connection();
+    auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window.topLevel), nullptr);
+    if (!geometry) return QRect();
+    // A child of the root: its place is on the screen.
+    const QRect outer(geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
+                      geometry->height + 2 * geometry->border_width);
+    std::free(geometry);
+    return outer;
 }
 
 std::vector<WindowInfo> PopupMenus(const DesktopSession& session, const Program& program,

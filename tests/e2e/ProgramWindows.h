@@ -38,6 +38,12 @@ testing::AssertionResult ChooseFromNoteMenu(DesktopSession& session, const Progr
 // between them.
 testing::AssertionResult TypeIntoNote(DesktopSession& session, const WindowInfo& note,
                                       const QStringList& lines);
+// One 32-bit property of a window (a cardinal, a window, an atom), or fallback when it has
+// none.
+uint32_t CardinalProperty(const DesktopSession& session, uint32_t window, const char* name,
+                          uint32_t type, uint32_t fallback);
+// The outer rectangle of a window as the window manager framed it: its top-level window's.
+QRect FrameGeometry(const DesktopSession& session, const WindowInfo& window);
 // One line per window: instance, geometry, title, pid (for failure messages).
 std::string DescribeWindows(const std::vector<WindowInfo>& windows);
 

@@ -26,22 +26,6 @@ namespace {
 
 using namespace e2e;
 
-// One 32-bit property of a window, or fallback when it has none.
-uint32_t CardinalProperty(const DesktopSession& s, uint32_t window, const char* name, uint32_t type,
-                          uint32_t fallback) {
-    xcb_connection_t* c = s.Connection();
-    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, strlen(name), name), nullptr);
-    if (!atom) return fallback;
-    auto* reply =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom->atom, type, 0, 1), nullptr);
-    std::free(atom);
-    uint32_t value = fallback;
-    if (reply && xcb_get_property_value_length(reply) >= 4)
-        value = *static_cast<uint32_t*>(xcb_get_property_value(reply));
-    std::free(reply);
-    return value;
-}
-
 class Desktop : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(session.Start()); }

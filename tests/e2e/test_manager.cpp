@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The note manager of the real program on a real desktop: opened from the tray menu, a
 // note received over the network showing up in its list, going to a folded note, the
-// tray while it is open, and the program told to end while it is open.
+// tray while it is open, its place and size, the dialogs it opens and the notes while it
+// is open, and the program told to end while it is open.
 
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <algorithm>
 #include <thread>
 
 #include "Namespaces.h"
@@ -43,10 +46,10 @@ uint32_t ActiveWindow(const DesktopSession& s) {
     return Tool(s, {"getactivewindow"}).toUInt();
 }
 
-// Lines of the list that show a picture, from the first one down: the picture's column
-// (x 4 to 16 of a line) holds colours other than the line's background, which shows
-// between the picture and the title.
-int ListLines(const QImage& screen, const QRect& manager) {
+// Tops of the lines of the list that show a picture, from the first one down: the
+// picture's column (x 4 to 16 of a line) holds colours other than the line's background,
+// which shows between the picture and the title.
+std::vector<int> ListLineTops(const QImage& screen, const QRect& manager) {
     auto iconIn = [&](int y) {
         const QRgb background = screen.pixel(manager.left() + 18, y);
         for (int x = manager.left() + 5; x < manager.left() + 16; ++x)
@@ -56,14 +59,43 @@ int ListLines(const QImage& screen, const QRect& manager) {
     // Below the menu bar and the tool bar: the list begins 41 pixels below the menu bar.
     int first = manager.top() + 52;
     while (first < manager.bottom() && !iconIn(first)) ++first;
-    int lines = 0;
+    std::vector<int> tops;
     for (int top = first - 4; top + 16 <= manager.bottom(); top += 16) {
         bool shown = false;
         for (int y = top; y < top + 16 && !shown; ++y) shown = iconIn(y);
         if (!shown) break;
-        ++lines;
+        tops.push_back(top);
     }
-    return lines;
+    return tops;
+}
+int ListLines(const QImage& screen, const QRect& manager) {
+    return static_cast<int>(ListLineTops(screen, manager).size());
+}
+
+// Centres of the tool bar's buttons, from the left: the columns of its band that hold
+// pictures, apart from the thin lines between the groups.
+std::vector<QPoint> ToolButtons(const QImage& screen, const QRect& manager) {
+    const int top = manager.top() + 27, bottom = manager.top() + 43;
+    const QRgb background = screen.pixel(manager.left() + 2, manager.top() + 35);
+    auto inked = [&](int x) {
+        for (int y = top; y < bottom; ++y)
+            if (screen.pixel(x, y) != background) return true;
+        return false;
+    };
+    std::vector<QPoint> buttons;
+    int start = -1, gap = 0;
+    for (int x = manager.left(); x <= manager.right() + 1; ++x) {
+        const bool ink = x <= manager.right() && inked(x);
+        if (ink) {
+            if (start < 0) start = x;
+            gap = 0;
+        } else if (start >= 0 && ++gap > 2) {
+            const int end = x - gap;  // a picture may have a blank column or two inside
+            if (end - start >= 8) buttons.emplace_back((start + end) / 2, manager.top() + 35);
+            start = -1;
+        }
+    }
+    return buttons;
 }
 
 // Pixels in a band of the window that differ from the band's first pixel: text of the
@@ -133,6 +165,25 @@ protected:
     bool WaitForFocus(uint32_t window) {
         return session.WaitUntil([&] { return ActiveWindow(session) == window; }, 5000);
     }
+    WindowInfo Window(uint32_t id) const { return session.Window(id); }
+    // Ends the program with 32779 and reads what it saved.
+    void EndAndRead(StateFileContents* desktop) {
+        ASSERT_TRUE(session.SendCommand(32779));
+        ASSERT_EQ(program->WaitForExit(10000), 0) << program->Stderr().constData();
+        QFile state(session.UserFolder() + "/duduzoz.dsk");
+        ASSERT_TRUE(state.open(QIODevice::ReadOnly));
+        *desktop = ParseStateFile(state.readAll().toStdString());
+    }
+    // The program over the two stored notes, with the manager open and active.
+    void OpenOverTwoNotes(WindowInfo* manager) {
+        ASSERT_TRUE(session.Start());
+        ASSERT_NO_FATAL_FAILURE(WriteDesktop());
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, *program).size() == 2; }));
+        *manager = OpenManager();
+        ASSERT_TRUE(manager->id) << DescribeWindows(session.WindowsOf(*program));
+        ASSERT_TRUE(WaitForFocus(manager->id));
+    }
 
     DesktopSession session;
     Program* program = nullptr;
@@ -163,12 +214,16 @@ TEST_F(ManagerE2E, TheTrayMenuOpensItAndTheTrayOnlyBringsItForward) {
     EXPECT_GT(InkIn(screen, QRect(g.left(), g.top() + 24, g.width(), 20)), 200);  // pictures
     EXPECT_EQ(ListLines(screen, g), 1);
 
-    // Another window takes the focus; a tray click opens no menu and brings it forward.
+    // Another window takes the focus (a click on the disabled note cannot: it is given
+    // from outside); a tray click opens no menu and brings the manager forward.
     const WindowInfo note = NoteWindows(session, *program).front();
     for (int button : {3, 1}) {
         SCOPED_TRACE(button);
         ASSERT_TRUE(session.Click(note.geometry.x() + 100, note.geometry.y() + 100));
         QTest::qWait(700);
+        EXPECT_EQ(ActiveWindow(session), manager.id);
+        ASSERT_TRUE(session.Xdotool({"windowfocus", QString::number(note.id)}));
+        ASSERT_TRUE(session.WaitUntil([&] { return ActiveWindow(session) == note.id; }));
         ASSERT_TRUE(session.Click(icon.center().x(), icon.center().y(), button));
         EXPECT_TRUE(WaitForFocus(manager.id));
         EXPECT_TRUE(PopupMenus(session, *program).empty());
@@ -181,14 +236,105 @@ TEST_F(ManagerE2E, TheTrayMenuOpensItAndTheTrayOnlyBringsItForward) {
     EXPECT_EQ(program->WaitForExit(10000), 0) << program->Stderr().constData();
 }
 
-TEST_F(ManagerE2E, DownAndEnterGoToTheFoldedNote) {
+TEST_F(ManagerE2E, TheAlarmDialogOpenedFromItHoldsItAndClickedNotesTakeNoActivation) {
+    WindowInfo manager;
+    ASSERT_NO_FATAL_FAILURE(OpenOverTwoNotes(&manager));
+    const QRect g = manager.geometry;
+    ASSERT_TRUE(session.WaitUntil([&] { return ListLines(session.Screenshot(), g) == 2; }));
+    const QImage before = session.Screenshot();
+    const std::vector<int> lines = ListLineTops(before, g);
+    const std::vector<QPoint> buttons = ToolButtons(before, g);
+    ASSERT_EQ(buttons.size(), 16u);
+    const QPoint alarmButton = buttons[9], discardButton = buttons[13];
+    auto listShown = [&](const QImage& screen) { return screen.copy(g.left(), lines[0], 120, 32); };
+
+    // 32859 on the first line's note, which has no alarm: the alarm dialog, the manager's own.
+    ASSERT_TRUE(session.Click(alarmButton.x(), alarmButton.y()));
+    const WindowInfo dialog = SettledWindow(session, *program, QStringLiteral("알람 설정"));
+    ASSERT_TRUE(dialog.id) << DescribeWindows(session.WindowsOf(*program));
+    EXPECT_EQ(CardinalProperty(session, dialog.id, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW, 0),
+              manager.id);
+    // Centred on the manager's outer rectangle by its inner area's size, placed by its frame.
+    const QRect around = FrameGeometry(session, manager), inner = dialog.geometry;
+    EXPECT_EQ(FrameGeometry(session, dialog).topLeft(),
+              around.topLeft() + QPoint((around.width() - inner.width()) / 2,
+                                        (around.height() - inner.height()) / 2));
+    ASSERT_TRUE(WaitForFocus(dialog.id));
+    QTest::qWait(300);
+    const QImage underDialog = session.Screenshot();
+
+    // A click on the manager's second line selects nothing and leaves the dialog above and
+    // active; the manager's discard button and the note's own do nothing.
+    ASSERT_TRUE(session.Click(g.left() + 60, lines[1] + 8));
+    ASSERT_TRUE(session.Click(discardButton.x(), discardButton.y()));
+    ASSERT_TRUE(session.Click(784 + 240 - 12, 8));  // the note's discard button
+    QTest::qWait(700);
+    EXPECT_EQ(ActiveWindow(session), dialog.id);
+    const std::vector<WindowInfo> stack = session.WindowsOf(*program);
+    auto level = [&](uint32_t id) {
+        return std::find_if(stack.begin(), stack.end(),
+                            [&](const WindowInfo& w) { return w.id == id; }) -
+               stack.begin();
+    };
+    EXPECT_GT(level(dialog.id), level(manager.id));
+    EXPECT_EQ(NoteWindows(session, *program).size(), 2u);
+    EXPECT_TRUE(TitledWindows(session, *program, QStringLiteral("솔마루 쪽지")).empty());
+    const QImage after = session.Screenshot();
+    after.save(session.Root() + "/alarm-dialog-held.png");
+    EXPECT_EQ(listShown(after), listShown(underDialog));
+
+    // Escape still reaches the dialog, and the manager takes over again.
+    ASSERT_TRUE(session.KeyPress("Escape"));
+    ASSERT_TRUE(session.WaitUntil([&] { return !Window(dialog.id).mapped; }));
+    ASSERT_TRUE(WaitForFocus(manager.id));
+
+    // A click on a note leaves the manager active: Return goes to its first line's note.
+    ASSERT_TRUE(session.Click(900, 100));
+    QTest::qWait(700);
+    EXPECT_EQ(ActiveWindow(session), manager.id);
+    ASSERT_TRUE(session.KeyPress("Return"));
+    ASSERT_TRUE(
+        session.WaitUntil([&] { return !TitledWindow(session, *program, kManagerTitle).id; }));
+    ASSERT_TRUE(session.WaitUntil([&] {
+        for (const WindowInfo& w : NoteWindows(session, *program))
+            if (w.geometry.top() == 0 && ActiveWindow(session) == w.id) return true;
+        return false;
+    })) << DescribeWindows(NoteWindows(session, *program));
+
+    StateFileContents desktop;
+    ASSERT_NO_FATAL_FAILURE(EndAndRead(&desktop));
+    ASSERT_EQ(desktop.notes.size(), 2u);
+    EXPECT_EQ(desktop.notes[0].alarmState, 0);
+    EXPECT_EQ(desktop.notes[1].folded, 1);  // the second line was never chosen
+}
+
+TEST_F(ManagerE2E, ItIsCentredByItsFrameAndKeeps120By120WithIt) {
     ASSERT_TRUE(session.Start());
-    ASSERT_NO_FATAL_FAILURE(WriteDesktop());
     ASSERT_NO_FATAL_FAILURE(StartProgram());
-    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, *program).size() == 2; }));
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, *program).size() == 1; }));
     const WindowInfo manager = OpenManager();
     ASSERT_TRUE(manager.id) << DescribeWindows(session.WindowsOf(*program));
-    ASSERT_TRUE(WaitForFocus(manager.id));
+
+    // Without a position file: the frame's corner where the inner area's size centres it.
+    const QRect inner = manager.geometry;
+    const QRect outer = FrameGeometry(session, manager);
+    ASSERT_TRUE(outer.contains(inner) && outer != inner) << "not framed";
+    EXPECT_EQ(outer.topLeft(), QPoint((1024 - inner.width()) / 2, (768 - inner.height()) / 2));
+
+    // As small as it goes, it is 120 x 120 pixels with its frame.
+    ASSERT_TRUE(session.Xdotool({"windowsize", QString::number(manager.id), "10", "10"}));
+    ASSERT_TRUE(session.WaitUntil([&] {
+        return FrameGeometry(session, manager).size() == QSize(120, 120);
+    })) << FrameGeometry(session, manager).width()
+        << "x" << FrameGeometry(session, manager).height();
+    ASSERT_TRUE(session.KeyPress("Escape"));
+    ASSERT_TRUE(session.SendCommand(32779));
+    EXPECT_EQ(program->WaitForExit(10000), 0) << program->Stderr().constData();
+}
+
+TEST_F(ManagerE2E, DownAndEnterGoToTheFoldedNote) {
+    WindowInfo manager;
+    ASSERT_NO_FATAL_FAILURE(OpenOverTwoNotes(&manager));
     ASSERT_TRUE(
         session.WaitUntil([&] { return ListLines(session.Screenshot(), manager.geometry) == 2; }));
 
@@ -249,12 +395,8 @@ TEST_F(ManagerE2E, ANoteReceivedWhileItIsOpenShowsInTheList) {
 }
 
 TEST_F(ManagerE2E, ANewNoteMadeInItLeavesTheKeysToItsEditor) {
-    ASSERT_TRUE(session.Start());
-    ASSERT_NO_FATAL_FAILURE(WriteDesktop());
-    ASSERT_NO_FATAL_FAILURE(StartProgram());
-    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, *program).size() == 2; }));
-    const WindowInfo manager = OpenManager();
-    ASSERT_TRUE(manager.id);
+    WindowInfo manager;
+    ASSERT_NO_FATAL_FAILURE(OpenOverTwoNotes(&manager));
     // The first button of the tool bar, below the menu bar: "새 쪽지".
     const QRect g = manager.geometry;
     ASSERT_TRUE(session.Click(g.left() + 14, g.top() + 35));
@@ -264,23 +406,15 @@ TEST_F(ManagerE2E, ANewNoteMadeInItLeavesTheKeysToItsEditor) {
     ASSERT_TRUE(session.TypeText("typed"));
     QTest::qWait(300);
 
-    ASSERT_TRUE(session.SendCommand(32779));
-    ASSERT_EQ(program->WaitForExit(10000), 0) << program->Stderr().constData();
-    QFile state(session.UserFolder() + "/duduzoz.dsk");
-    ASSERT_TRUE(state.open(QIODevice::ReadOnly));
-    const StateFileContents desktop = ParseStateFile(state.readAll().toStdString());
+    StateFileContents desktop;
+    ASSERT_NO_FATAL_FAILURE(EndAndRead(&desktop));
     ASSERT_EQ(desktop.notes.size(), 3u);
     EXPECT_EQ(desktop.notes[2].text, "typed");
 }
 
 TEST_F(ManagerE2E, EndingWhileItIsOpenSavesEverything) {
-    ASSERT_TRUE(session.Start());
-    ASSERT_NO_FATAL_FAILURE(WriteDesktop());
-    ASSERT_NO_FATAL_FAILURE(StartProgram());
-    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, *program).size() == 2; }));
-    const WindowInfo manager = OpenManager();
-    ASSERT_TRUE(manager.id);
-    ASSERT_TRUE(WaitForFocus(manager.id));
+    WindowInfo manager;
+    ASSERT_NO_FATAL_FAILURE(OpenOverTwoNotes(&manager));
     // Into the editor (right of the list), typed but not yet committed.
     const QRect g = manager.geometry;
     ASSERT_TRUE(session.Click(g.left() + g.width() * 3 / 4, g.top() + g.height() / 2));
@@ -288,11 +422,8 @@ TEST_F(ManagerE2E, EndingWhileItIsOpenSavesEverything) {
     ASSERT_TRUE(session.TypeText(" 더함"));
     QTest::qWait(300);
 
-    ASSERT_TRUE(session.SendCommand(32779));
-    ASSERT_EQ(program->WaitForExit(10000), 0) << program->Stderr().constData();
-    QFile state(session.UserFolder() + "/duduzoz.dsk");
-    ASSERT_TRUE(state.open(QIODevice::ReadOnly));
-    const StateFileContents desktop = ParseStateFile(state.readAll().toStdString());
+    StateFileContents desktop;
+    ASSERT_NO_FATAL_FAILURE(EndAndRead(&desktop));
     ASSERT_EQ(desktop.notes.size(), 2u);
     EXPECT_EQ(FromCp949(desktop.notes[0].text, true), QStringLiteral("첫 쪽지 더함"));
     EXPECT_EQ(desktop.notes[1].folded, 1);

@@ -8,6 +8,7 @@
 #include "ManagerFixture.h"
 #include "manager/ManagerRules.h"
 #include "platform/Profile.h"
+#include "platform/Rect.h"
 #include "platform/SystemInfo.h"
 
 namespace {

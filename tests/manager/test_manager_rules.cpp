@@ -47,6 +47,19 @@ TEST(ManagerLayout, ListTakes35PercentBelowTheBars) {
     EXPECT_EQ(b.editor, QRect(37, 41, 64, 0));
 }
 
+TEST(ManagerMinimumClientSize, TheFrameCountsInto120By120) {
+    const struct {
+        QMargins frame;
+        QSize inner;
+    } cases[] = {
+        {QMargins(), QSize(120, 120)},
+        {QMargins(1, 20, 1, 4), QSize(118, 96)},
+        {QMargins(4, 30, 4, 4), QSize(112, 86)},
+        {QMargins(70, 100, 70, 30), QSize(0, 0)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ManagerMinimumClientSize(c.frame), c.inner);
+}
+
 TEST(ProfileInt, ReadsNumbersAsTheProfileDoes) {
     const std::pair<const char*, int> cases[] = {
         {"", 0},

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
+#include <QWindow>
 
 #include "ManagerFixture.h"
 #include "common/WhenShown.h"
@@ -80,7 +81,9 @@ TEST_F(Manager, OpensWithItsBarsListAndEditorLaidOut) {
     EXPECT_EQ(d.editor->geometry(), want.editor.translated(0, menu));
     d.resize(500, 300);
     EXPECT_EQ(d.list->geometry(), ManagerLayout(500, 300 - menu).list.translated(0, menu));
-    EXPECT_EQ(d.minimumSize(), QSize(120, 120));
+    // 120 x 120 with the frame (2 pixels about the window on this platform).
+    ASSERT_FALSE(d.windowHandle()->frameMargins().isNull());
+    EXPECT_EQ(d.minimumSize().grownBy(d.windowHandle()->frameMargins()), QSize(120, 120));
 
     // The editor has its own font, not the note's.
     EXPECT_EQ(d.editor->font().pixelSize(), 12);
@@ -98,6 +101,13 @@ TEST_F(Manager, GreyingAndToolBarFollowTheSelectedNote) {
                   "32851 32798 32803");
         EXPECT_EQ(ToolsEnabled(d), "32860 32861");
         EXPECT_TRUE(d.editor->isReadOnly());
+        // Paste follows the clipboard alone, with nothing in the list.
+        QGuiApplication::clipboard()->setText("붙일 것");
+        EXPECT_EQ(Greyed(d),
+                  "32788 32789 32799 32863 32864 32796 32862 32819 1 32847 32786 1082 32851 "
+                  "32798 32803");
+        EXPECT_EQ(ToolsEnabled(d), "32795 32860 32861");
+        QGuiApplication::clipboard()->clear();
     }
     CNote* open = NewNote("열린 쪽지");
     {
@@ -355,6 +365,52 @@ TEST_F(Manager, GoToNoteUnfoldsTheSelectedNote) {
         d.OnCommand(ID_MANAGER_CLOSE);
     });
     EXPECT_TRUE(folded->IsFolded());
+}
+
+TEST_F(Manager, EveryModalWindowOpenedFromItIsItsOwnAndHoldsIt) {
+    SetModalServices(nullptr);  // the real windows
+    CNote* note = NewNote("할 일");
+    const struct {
+        const char* what;
+        unsigned command;
+    } cases[] = {
+        {"alarm dialog", ID_SET_ALARM_MANAGER},
+        {"alarm button", ID_TOGGLE_ALARM},
+        {"font dialog", ID_FONT},
+        {"file chooser", ID_MANAGER_LOAD},
+        {"question", ID_DISCARD},
+        {"send dialog", ID_NETWORK_SEND},
+        {"settings", ID_SETTINGS},
+    };
+    ASSERT_EQ(frame->networkReady, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool looked = false;
+        RunManager([&](CNoteManagerDlg& d) {
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                QWidget* top = TopModalWindow();
+                if (!top || top == &d || !top->isVisible() || looked) return;
+                looked = true;
+                ASSERT_NE(top->windowHandle(), nullptr);
+                EXPECT_EQ(top->windowHandle()->transientParent(), d.windowHandle());
+                EXPECT_EQ(top->parentWidget(), nullptr);  // no Qt parent may delete it
+                EXPECT_TRUE(IsInputBlocked(&d));
+                EXPECT_TRUE(IsInputBlocked(d.list));
+                static_cast<QDialog*>(top)->reject();
+            });
+            poll.start(5);
+            d.OnCommand(c.command);
+            poll.stop();
+            EXPECT_FALSE(IsInputBlocked(&d));
+            d.EndDialog(IDCANCEL);
+        });
+        EXPECT_TRUE(looked);
+        EXPECT_EQ(ModalLoopDepth(), 0);
+        EXPECT_EQ(g_modalDepth, 0);
+    }
+    EXPECT_TRUE(frame->allNotes.contains(note));  // the question was answered No
+    EXPECT_EQ(note->alarmState, AlarmNone);
 }
 
 TEST_F(Manager, TextTypedBeforeTheProgramEndsIsSaved) {

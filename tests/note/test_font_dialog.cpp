@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include "platform/Cp949.h"
@@ -54,6 +55,27 @@ TEST(FontDialog, GivesWhatTheControlsShow) {
     EXPECT_EQ(f.lfHeight, PointsToFontHeight(20, ScreenLogicalDpiY()));
     EXPECT_EQ(f.lfCharSet, HANGUL_CHARSET);
     EXPECT_EQ(dialog.ChosenColor(), 0x000000FFu);
+}
+
+TEST(FontDialog, FaceAndSizeKeepWhatIsTyped) {
+    CFontDialog dialog(Gulim(-12), 0x00000000, nullptr);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    // "1" beside 10, 11, 12 ... is one point; the start of a listed face is no face of it.
+    dialog.SizeBox()->setFocus();
+    dialog.SizeBox()->lineEdit()->clear();
+    QTest::keyClicks(dialog.SizeBox()->lineEdit(), "1");
+    EXPECT_EQ(dialog.SizeBox()->currentText().toStdString(), "1");
+    EXPECT_EQ(dialog.ChosenFont().lfHeight, PointsToFontHeight(1, ScreenLogicalDpiY()));
+    const QString listed = dialog.FaceBox()->itemText(dialog.FaceBox()->count() - 1);
+    ASSERT_GT(listed.size(), 1);
+    dialog.FaceBox()->setFocus();
+    dialog.FaceBox()->lineEdit()->clear();
+    QTest::keyClicks(dialog.FaceBox()->lineEdit(), listed.left(1));
+    EXPECT_EQ(dialog.FaceBox()->currentText().toStdString(), listed.left(1).toStdString());
+    EXPECT_EQ(FromCp949(dialog.ChosenFont().FaceBytes()).toStdString(),
+              listed.left(1).toStdString());
 }
 
 TEST(FontDialog, AColourOfItsOwnAndALongFaceAreKept) {

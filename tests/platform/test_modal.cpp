@@ -143,4 +143,37 @@ TEST(ModalLoop, ADialogIsNoChildOfItsOwnerWhileItRuns) {
     EXPECT_EQ(child->parentWidget(), &keeper);
 }
 
+TEST(ModalLoop, ARunWithoutOwnerBelongsToTheInnermostOpenRun) {
+    ClickWindow outerOwner(10);
+    QDialog outer, inner;
+    const QWindow* innerAbove = nullptr;
+    bool outerBlocked = false, ownerBlocked = false;
+    QTimer::singleShot(0, &outer, [&] {
+        QTimer::singleShot(0, &inner, [&] {
+            innerAbove = inner.windowHandle()->transientParent();
+            outerBlocked = IsInputBlocked(&outer);
+            ownerBlocked = IsInputBlocked(&outerOwner.window);
+            inner.done(3);
+        });
+        EXPECT_EQ(RunModal(&inner, nullptr), 3);
+        EXPECT_FALSE(IsInputBlocked(&outer));
+        outer.done(4);
+    });
+    EXPECT_EQ(RunModal(&outer, &outerOwner.window), 4);
+    EXPECT_EQ(innerAbove, outer.windowHandle());
+    EXPECT_TRUE(outerBlocked);
+    EXPECT_TRUE(ownerBlocked);  // still, by the outer run
+
+    // With no run open, a run without owner blocks nothing.
+    ClickWindow other(300);
+    QDialog alone;
+    bool otherBlocked = true;
+    QTimer::singleShot(0, &alone, [&] {
+        otherBlocked = IsInputBlocked(&other.window) || IsInputBlocked(&outerOwner.window);
+        alone.done(1);
+    });
+    EXPECT_EQ(RunModal(&alone, nullptr), 1);
+    EXPECT_FALSE(otherBlocked);
+}
+
 }  // namespace

@@ -212,4 +212,32 @@ TEST(TemplateDialog, SortedComboBoxesPlaceItemsAsTheyAreAdded) {
     EXPECT_EQ(plain->itemText(0), "b");
 }
 
+TEST(TemplateDialog, EditableComboBoxesKeepWhatIsTypedBesideTheirList) {
+    // Their lists only suggest: "2" stays 2 beside "20", "b" stays b beside "bigring.wav".
+    int boxes = 0;
+    for (const DialogTemplate& tpl : AllDialogTemplates()) {
+        CDialog dialog(tpl.id);
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        for (auto* combo : dialog.findChildren<QComboBox*>()) {
+            if (!combo->isEditable()) continue;
+            SCOPED_TRACE(combo->objectName().toStdString());
+            ++boxes;
+            combo->setFocus();
+            combo->addItems({"20", "bigring.wav"});
+            for (const char* typed : {"2", "b"}) {
+                combo->lineEdit()->clear();
+                QTest::keyClicks(combo->lineEdit(), typed);
+                EXPECT_EQ(combo->currentText().toStdString(), typed);
+                const int id = combo->objectName().mid(3).toInt();
+                EXPECT_EQ(dialog.GetDlgItemText(id).toStdString(), typed);
+            }
+            QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+            EXPECT_EQ(combo->count(), 2);  // nothing added
+        }
+    }
+    EXPECT_EQ(boxes, 4);  // the alarm minute and the three sounds of the settings
+}
+
 }  // namespace
