@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "ProgramWindows.h"
+#include "StatusNotifierClient.h"
 
 namespace {
 
@@ -23,7 +24,6 @@ using namespace e2e;
 
 const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kItem = QStringLiteral("org.kde.StatusNotifierItem");
-const QString kMenu = QStringLiteral("com.canonical.dbusmenu");
 
 // The watcher's interface. Its properties are declared, so that they appear in the
 // introspection data Qt reads them through.
@@ -59,53 +59,6 @@ public:
     WatcherObject() : adaptor(new WatcherAdaptor(this)) {}
     WatcherAdaptor* adaptor;
 };
-
-// One entry of an exported menu.
-struct MenuEntry {
-    int id = 0;
-    QString label;
-    bool enabled = true;
-    bool separator = false;
-};
-
-QVariantMap ReadProperties(const QDBusArgument& arg) {
-    QVariantMap map;
-    arg >> map;
-    return map;
-}
-
-// The children of the layout's root: (ia{sv}av), each child a variant holding the same.
-std::vector<MenuEntry> ParseLayout(const QDBusArgument& layout) {
-    std::vector<MenuEntry> entries;
-    int rootId = 0;
-    layout.beginStructure();
-    layout >> rootId;
-    ReadProperties(layout);
-    layout.beginArray();
-    while (!layout.atEnd()) {
-        QDBusVariant child;
-        layout >> child;
-        const QDBusArgument item = child.variant().value<QDBusArgument>();
-        MenuEntry entry;
-        item.beginStructure();
-        item >> entry.id;
-        const QVariantMap props = ReadProperties(item);
-        item.beginArray();
-        while (!item.atEnd()) {
-            QDBusVariant ignored;
-            item >> ignored;
-        }
-        item.endArray();
-        item.endStructure();
-        entry.label = props.value("label").toString();
-        entry.enabled = props.value("enabled", true).toBool();
-        entry.separator = props.value("type").toString() == "separator";
-        entries.push_back(entry);
-    }
-    layout.endArray();
-    layout.endStructure();
-    return entries;
-}
 
 class StatusNotifierHost : public ::testing::Test {
 protected:
@@ -152,38 +105,15 @@ protected:
         return watcher && !watcher->adaptor->items_.isEmpty() ? watcher->adaptor->items_.last()
                                                               : QString();
     }
+    StatusNotifierClient Client() const { return StatusNotifierClient(*connection, Item()); }
     QDBusMessage Call(const QString& path, const QString& interface, const QString& method,
                       const QVariantList& args) {
-        QDBusMessage m = QDBusMessage::createMethodCall(Item(), path, interface, method);
-        m.setArguments(args);
-        return connection->call(m, QDBus::Block, 10000);
+        return Client().Call(path, interface, method, args);
     }
-    QVariant ItemProperty(const QString& name) {
-        const QDBusMessage reply =
-            Call("/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get", {kItem, name});
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
-        return reply.arguments().first().value<QDBusVariant>().variant();
-    }
-    QString MenuPath() { return ItemProperty("Menu").value<QDBusObjectPath>().path(); }
-    // What a host shows on a right click: it announces the menu, then reads it.
-    std::vector<MenuEntry> OpenMenu() {
-        const QString path = MenuPath();
-        Call(path, kMenu, "AboutToShow", {0});
-        const QDBusMessage reply = Call(path, kMenu, "GetLayout", {0, -1, QStringList()});
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2) {
-            ADD_FAILURE() << "GetLayout: " << reply.errorMessage().toStdString();
-            return {};
-        }
-        return ParseLayout(reply.arguments().at(1).value<QDBusArgument>());
-    }
+    QVariant ItemProperty(const QString& name) { return Client().ItemProperty(name); }
+    std::vector<MenuEntry> OpenMenu() { return Client().OpenMenu(); }
     void ClickEntry(const QString& label) {
-        for (const MenuEntry& e : OpenMenu()) {
-            if (e.label != label) continue;
-            Call(MenuPath(), kMenu, "Event",
-                 {e.id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
-            return;
-        }
-        ADD_FAILURE() << "no entry " << label.toStdString();
+        if (!Client().ClickEntry(label)) ADD_FAILURE() << "no entry " << label.toStdString();
     }
     bool HasStandIn(const Program& p) const {
         for (const WindowInfo& w : session.WindowsOf(p))
@@ -236,12 +166,11 @@ TEST_F(StatusNotifierHost, TheHostShowsTheMenuAndTheAboutBoxGreysItAndComesForwa
 
     // The entries in order, those nobody handles greyed.
     std::vector<MenuEntry> menu = OpenMenu();
-    QStringList labels;
-    for (const MenuEntry& e : menu) labels << (e.separator ? QStringLiteral("—") : e.label);
-    EXPECT_EQ(labels, QString::fromUtf8("새 쪽지|—|쪽지 관리하기...|—|쪽지 모두 펼치기|쪽지 모두 "
-                                        "접기|쪽지 모두 버리기|—|쪽지 꾸러미 불러오기|쪽지 꾸러미 "
-                                        "저장하기|—|환경 설정|솔마루 쪽지 정보...|—|끝")
-                          .split('|'));
+    EXPECT_EQ(Labels(menu),
+              QString::fromUtf8("새 쪽지|—|쪽지 관리하기...|—|쪽지 모두 펼치기|쪽지 모두 "
+                                "접기|쪽지 모두 버리기|—|쪽지 꾸러미 불러오기|쪽지 꾸러미 "
+                                "저장하기|—|환경 설정|솔마루 쪽지 정보...|—|끝")
+                  .split('|'));
     for (const MenuEntry& e : menu) {
         if (e.label == QString::fromUtf8("새 쪽지") || e.label == QString::fromUtf8("끝") ||
             e.label == QString::fromUtf8("솔마루 쪽지 정보...")) {
