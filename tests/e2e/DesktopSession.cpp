@@ -997,6 +997,33 @@ std::vector<WindowInfo> DesktopSession::WindowsOf(const Program& program,
     return result;
 }
 
+QRect DesktopSession::EmbeddedWindowOf(const Program& program) const {
+    if (!connection_ || !program.Pid()) return {};
+    std::function<QRect(xcb_window_t, int)> search = [&](xcb_window_t window, int depth) -> QRect {
+        auto tree =
+            Own(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
+        if (!tree) return {};
+        const xcb_window_t* ids = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            const WindowInfo info = Describe(ids[i]);
+            if (info.pid == program.Pid() && info.mapped && info.geometry.width() <= 48 &&
+                info.geometry.height() <= 48)
+                return info.geometry;
+            if (depth < 6) {
+                if (const QRect found = search(ids[i], depth + 1); !found.isEmpty()) return found;
+            }
+        }
+        return {};
+    };
+    // Inside the top-level windows of other clients only: the program's own stand-in sits
+    // in a window manager's frame.
+    for (const WindowInfo& top : AllWindows(false)) {
+        if (top.pid == program.Pid()) continue;
+        if (const QRect found = search(top.topLevel, 0); !found.isEmpty()) return found;
+    }
+    return {};
+}
+
 WindowInfo DesktopSession::Window(uint32_t id) const {
     return connection_ ? Describe(id) : WindowInfo();
 }

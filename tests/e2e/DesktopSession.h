@@ -190,6 +190,10 @@ public:
     std::vector<WindowInfo> Windows(bool includeUnmapped = false) const;
     // Those of Windows() whose _NET_WM_PID is the program's.
     std::vector<WindowInfo> WindowsOf(const Program& program, bool includeUnmapped = false) const;
+    // The program's window embedded in a notification area (trayer's, a panel's): a mapped
+    // window of the program no larger than 48 x 48 inside another client's window. Its
+    // screen rectangle, empty when there is none.
+    QRect EmbeddedWindowOf(const Program& program) const;
     // The window with that id as Windows() would show it, mapped or not; id 0 if gone.
     WindowInfo Window(uint32_t id) const;
 

@@ -13,9 +13,11 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 #include "ProgramWindows.h"
+#include "StartupMessages.h"
 #include "StatusNotifierClient.h"
 
 namespace {
@@ -62,8 +64,10 @@ public:
 
 class StatusNotifierHost : public ::testing::Test {
 protected:
+    // The desktop the host's panel sits on.
+    virtual SessionOptions Desktop() const { return {}; }
     void SetUp() override {
-        ASSERT_TRUE(session.Start());
+        ASSERT_TRUE(session.Start(Desktop()));
         bus.setProgram("dbus-daemon");
         bus.setArguments({"--session", "--nofork", "--nopidfile", "--print-address=1"});
         bus.start();
@@ -233,6 +237,100 @@ TEST_F(StatusNotifierHost, WithoutASessionBusTheStandInTakesOver) {
     EXPECT_TRUE(session.WaitUntil([&] { return HasStandIn(p); }));
     ASSERT_TRUE(session.SendCommand(32866));
     EXPECT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 2; }));
+    ASSERT_TRUE(session.SendCommand(32779));
+    EXPECT_EQ(p.WaitForExit(10000), 0) << p.Stderr().constData();
+}
+
+// The order of a login where an X notification area comes first and the panel's watcher
+// later (and goes again): the icon moves from the X tray to the host and back, its menu
+// working on each.
+TEST_F(StatusNotifierHost, AWatcherThatComesAfterAnXTrayTakesTheIconAndGivesItBack) {
+    StopWatcher();
+    ASSERT_TRUE(session.StartTrayHost());
+    QProcessEnvironment env;
+    env.insert("DBUS_SESSION_BUS_ADDRESS", address);
+    Program& p = session.StartProgram({}, env);
+    ASSERT_TRUE(session.WaitForCommandSocket(20000)) << p.Stderr().constData();
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 1; }));
+    ASSERT_TRUE(session.WaitUntil([&] { return !session.EmbeddedWindowOf(p).isEmpty(); }))
+        << "the icon never docked in the X tray";
+
+    ASSERT_NO_FATAL_FAILURE(StartWatcher());
+    ASSERT_TRUE(session.WaitUntil([&] { return !watcher->adaptor->items_.isEmpty(); }))
+        << "the item did not register with the watcher that came";
+    EXPECT_TRUE(session.WaitUntil([&] { return session.EmbeddedWindowOf(p).isEmpty(); }))
+        << "the icon stayed in the X tray as well";
+    EXPECT_FALSE(HasStandIn(p));
+    ClickEntry(QString::fromUtf8("새 쪽지"));
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 2; }));
+
+    // The watcher gone, the X tray embeds the icon again and its right click opens the menu.
+    StopWatcher();
+    QRect docked;
+    ASSERT_TRUE(session.WaitUntil([&] {
+        return !(docked = session.EmbeddedWindowOf(p)).isEmpty();
+    })) << "the icon did not go back to the X tray";
+    EXPECT_FALSE(HasStandIn(p));
+    ASSERT_TRUE(session.Click(docked.center().x(), docked.center().y(), 3));
+    ASSERT_TRUE(session.WaitUntil([&] { return PopupMenus(session, p).size() == 1; }));
+    ASSERT_TRUE(session.KeyPress("Down Return"));
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 3; }));
+    ASSERT_TRUE(session.SendCommand(32779));
+    EXPECT_EQ(p.WaitForExit(10000), 0) << p.Stderr().constData();
+}
+
+// GNOME's extension begins a startup notification for a click and hands its id to the
+// item as an activation token: the item completes it, or a busy pointer spins until the
+// desktop gives up.
+TEST_F(StatusNotifierHost, AnActivationTokenCompletesItsStartupNotification) {
+    StartupMessages startup(session.Display());
+    ASSERT_TRUE(startup.Watching());
+    Program& p = StartProgram();
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 1; }));
+    const QString token = QStringLiteral("panel/duduzoz/7-1-host id_TIME42");
+    Call("/StatusNotifierItem", kItem, "ProvideXdgActivationToken", {token});
+    Call("/StatusNotifierItem", kItem, "Activate", {0, 0});
+    EXPECT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).empty(); }));
+    EXPECT_TRUE(session.WaitUntil([&] {
+        return startup.Received().contains("remove: ID=\"panel/duduzoz/7-1-host id_TIME42\"");
+    })) << startup.Received().join(" | ").toStdString();
+    ASSERT_TRUE(session.SendCommand(32779));
+    EXPECT_EQ(p.WaitForExit(10000), 0) << p.Stderr().constData();
+}
+
+// Sway's bar is a Wayland surface: XWayland knows no pointer over it, so where the menu
+// opens comes from the host's ContextMenu, which gives the click's place on the desktop.
+class StatusNotifierHostOnSway : public StatusNotifierHost {
+protected:
+    SessionOptions Desktop() const override {
+        return {.desktop = SessionOptions::Desktop::Sway, .outputs = 2};
+    }
+    void SetUp() override {
+        if (QStandardPaths::findExecutable("sway").isEmpty())
+            GTEST_SKIP() << "sway is not installed";
+        StatusNotifierHost::SetUp();
+    }
+};
+
+TEST_F(StatusNotifierHostOnSway, TheMenuOpensWhereTheHostSaysOnTheOutputThatHoldsIt) {
+    Program& p = StartProgram();
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 1; }));
+    // The pointer last seen by XWayland: over the note, on the first output.
+    const WindowInfo note = NoteWindows(session, p).front();
+    ASSERT_LT(note.geometry.right(), 1024);
+    ASSERT_TRUE(session.MoveMouse(note.geometry.center().x(), note.geometry.center().y()));
+    ASSERT_TRUE(session.WaitUntil([&] { return session.Window(note.id).id != 0; }));
+
+    // A right click on the bar at the bottom of the second output.
+    const QPoint click(1024 + 1000, 760);
+    Client().ContextMenu(click.x(), click.y());
+    std::vector<WindowInfo> menus;
+    ASSERT_TRUE(session.WaitUntil([&] { return (menus = PopupMenus(session, p)).size() == 1; }))
+        << DescribeWindows(session.WindowsOf(p));
+    const QRect menu = menus.front().geometry;
+    EXPECT_TRUE(QRect(1024, 0, 1024, 768).contains(menu)) << menu.x() << "," << menu.y();
+    // At the click, moved only as far as the output's edges make it.
+    EXPECT_TRUE(menu.adjusted(0, 0, 1, 1).contains(click)) << menu.x() << "," << menu.y();
     ASSERT_TRUE(session.SendCommand(32779));
     EXPECT_EQ(p.WaitForExit(10000), 0) << p.Stderr().constData();
 }
