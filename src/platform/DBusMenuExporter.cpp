@@ -13,52 +13,48 @@
 #include <QTimer>
 #include <QVariantMap>
 
-namespace {
+// The types of the menu interface, named as the bus's introspection names them.
 
 // One entry with its children: (ia{sv}av), each child a variant holding the same.
-struct LayoutItem {
+struct DBusMenuLayoutItem {
     int id = 0;
     QVariantMap properties;
-    QList<LayoutItem> children;
+    QList<DBusMenuLayoutItem> children;
 };
 // (ia{sv})
-struct ItemProperties {
+struct DBusMenuItemProperties {
     int id = 0;
     QVariantMap properties;
 };
 // (ias)
-struct ItemRemovedProperties {
+struct DBusMenuRemovedProperties {
     int id = 0;
     QStringList names;
 };
 // (isvu)
-struct MenuEvent {
+struct DBusMenuEvent {
     int id = 0;
     QString name;
     QDBusVariant data;
     uint timestamp = 0;
 };
 
-}  // namespace
+Q_DECLARE_METATYPE(DBusMenuLayoutItem)
+Q_DECLARE_METATYPE(DBusMenuItemProperties)
+Q_DECLARE_METATYPE(DBusMenuRemovedProperties)
+Q_DECLARE_METATYPE(DBusMenuEvent)
 
-Q_DECLARE_METATYPE(LayoutItem)
-Q_DECLARE_METATYPE(ItemProperties)
-Q_DECLARE_METATYPE(ItemRemovedProperties)
-Q_DECLARE_METATYPE(MenuEvent)
-
-namespace {
-
-QDBusArgument& operator<<(QDBusArgument& arg, const LayoutItem& item) {
+QDBusArgument& operator<<(QDBusArgument& arg, const DBusMenuLayoutItem& item) {
     arg.beginStructure();
     arg << item.id << item.properties;
     arg.beginArray(qMetaTypeId<QDBusVariant>());
-    for (const LayoutItem& child : item.children) arg << QDBusVariant(QVariant::fromValue(child));
+    for (const DBusMenuLayoutItem& child : item.children) arg << QDBusVariant(QVariant::fromValue(child));
     arg.endArray();
     arg.endStructure();
     return arg;
 }
 
-const QDBusArgument& operator>>(const QDBusArgument& arg, LayoutItem& item) {
+const QDBusArgument& operator>>(const QDBusArgument& arg, DBusMenuLayoutItem& item) {
     arg.beginStructure();
     arg >> item.id >> item.properties;
     item.children.clear();
@@ -66,63 +62,65 @@ const QDBusArgument& operator>>(const QDBusArgument& arg, LayoutItem& item) {
     while (!arg.atEnd()) {
         QDBusVariant child;
         arg >> child;
-        item.children << qdbus_cast<LayoutItem>(child.variant());
+        item.children << qdbus_cast<DBusMenuLayoutItem>(child.variant());
     }
     arg.endArray();
     arg.endStructure();
     return arg;
 }
 
-QDBusArgument& operator<<(QDBusArgument& arg, const ItemProperties& item) {
+QDBusArgument& operator<<(QDBusArgument& arg, const DBusMenuItemProperties& item) {
     arg.beginStructure();
     arg << item.id << item.properties;
     arg.endStructure();
     return arg;
 }
 
-const QDBusArgument& operator>>(const QDBusArgument& arg, ItemProperties& item) {
+const QDBusArgument& operator>>(const QDBusArgument& arg, DBusMenuItemProperties& item) {
     arg.beginStructure();
     arg >> item.id >> item.properties;
     arg.endStructure();
     return arg;
 }
 
-QDBusArgument& operator<<(QDBusArgument& arg, const ItemRemovedProperties& item) {
+QDBusArgument& operator<<(QDBusArgument& arg, const DBusMenuRemovedProperties& item) {
     arg.beginStructure();
     arg << item.id << item.names;
     arg.endStructure();
     return arg;
 }
 
-const QDBusArgument& operator>>(const QDBusArgument& arg, ItemRemovedProperties& item) {
+const QDBusArgument& operator>>(const QDBusArgument& arg, DBusMenuRemovedProperties& item) {
     arg.beginStructure();
     arg >> item.id >> item.names;
     arg.endStructure();
     return arg;
 }
 
-QDBusArgument& operator<<(QDBusArgument& arg, const MenuEvent& event) {
+QDBusArgument& operator<<(QDBusArgument& arg, const DBusMenuEvent& event) {
     arg.beginStructure();
     arg << event.id << event.name << event.data << event.timestamp;
     arg.endStructure();
     return arg;
 }
 
-const QDBusArgument& operator>>(const QDBusArgument& arg, MenuEvent& event) {
+const QDBusArgument& operator>>(const QDBusArgument& arg, DBusMenuEvent& event) {
     arg.beginStructure();
     arg >> event.id >> event.name >> event.data >> event.timestamp;
     arg.endStructure();
     return arg;
 }
 
+namespace {
+
 void RegisterTypes() {
-    qDBusRegisterMetaType<LayoutItem>();
-    qDBusRegisterMetaType<ItemProperties>();
-    qDBusRegisterMetaType<QList<ItemProperties>>();
-    qDBusRegisterMetaType<ItemRemovedProperties>();
-    qDBusRegisterMetaType<QList<ItemRemovedProperties>>();
-    qDBusRegisterMetaType<MenuEvent>();
-    qDBusRegisterMetaType<QList<MenuEvent>>();
+    qDBusRegisterMetaType<DBusMenuLayoutItem>();
+    qDBusRegisterMetaType<DBusMenuItemProperties>();
+    qDBusRegisterMetaType<QList<DBusMenuItemProperties>>();
+    qDBusRegisterMetaType<DBusMenuRemovedProperties>();
+    qDBusRegisterMetaType<QList<DBusMenuRemovedProperties>>();
+    qDBusRegisterMetaType<DBusMenuEvent>();
+    qDBusRegisterMetaType<QList<DBusMenuEvent>>();
 }
 
 // The menu's text as a label: the part before the tab (the accelerator text), with the
@@ -183,7 +181,7 @@ public:
         connect(exporter, &DBusMenuExporter::LayoutChanged, this,
                 [this](unsigned revision, int parent) { emit LayoutUpdated(revision, parent); });
         connect(exporter, &DBusMenuExporter::EntriesChanged, this, [this](const QSet<int>& ids) {
-            QList<ItemProperties> updated;
+            QList<DBusMenuItemProperties> updated;
             for (int id : ids)
                 if (QAction* action = exporter_->ActionOf(id))
                     updated.append({id, PropertiesOf(action, {})});
@@ -198,14 +196,14 @@ public:
 
 public slots:
     uint GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
-                   LayoutItem& layout) {
+                   DBusMenuLayoutItem& layout) {
         layout = Build(parentId, recursionDepth, propertyNames);
         return exporter_->Revision();
     }
 
-    QList<ItemProperties> GetGroupProperties(const QList<int>& ids,
+    QList<DBusMenuItemProperties> GetGroupProperties(const QList<int>& ids,
                                              const QStringList& propertyNames) {
-        QList<ItemProperties> result;
+        QList<DBusMenuItemProperties> result;
         for (int id : ids) {
             if (id == 0)
                 result.append({0, RootProperties()});
@@ -226,9 +224,9 @@ public slots:
 
     void Event(int id, const QString& eventId, const QDBusVariant&, uint) { Handle(id, eventId); }
 
-    QList<int> EventGroup(const QList<MenuEvent>& events) {
+    QList<int> EventGroup(const QList<DBusMenuEvent>& events) {
         QList<int> unknown;
-        for (const MenuEvent& event : events)
+        for (const DBusMenuEvent& event : events)
             if (!Handle(event.id, event.name)) unknown << event.id;
         return unknown;
     }
@@ -247,8 +245,8 @@ public slots:
     }
 
 signals:
-    void ItemsPropertiesUpdated(const QList<ItemProperties>& updatedProps,
-                                const QList<ItemRemovedProperties>& removedProps);
+    void ItemsPropertiesUpdated(const QList<DBusMenuItemProperties>& updatedProps,
+                                const QList<DBusMenuRemovedProperties>& removedProps);
     void LayoutUpdated(uint revision, int parent);
     void ItemActivationRequested(int id, uint timestamp);
 
@@ -257,8 +255,8 @@ private:
         return {{QStringLiteral("children-display"), QStringLiteral("submenu")}};
     }
 
-    LayoutItem Build(int id, int depth, const QStringList& names) {
-        LayoutItem item;
+    DBusMenuLayoutItem Build(int id, int depth, const QStringList& names) {
+        DBusMenuLayoutItem item;
         item.id = id;
         if (id == 0)
             item.properties = RootProperties();
