@@ -56,6 +56,16 @@ signals:
 };
 
 // The object the adaptor hangs on.
+// Counts the menu's announcements that entries changed, which hosts showing the menu
+// follow without reading it again.
+class ChangeCounter : public QObject {
+    Q_OBJECT
+public:
+    int changes = 0;
+public slots:
+    void Changed() { ++changes; }
+};
+
 class WatcherObject : public QObject {
 public:
     WatcherObject() : adaptor(new WatcherAdaptor(this)) {}
@@ -183,9 +193,14 @@ TEST_F(StatusNotifierHost, TheHostShowsTheMenuAndTheAboutBoxGreysItAndComesForwa
     }
 
     // With the about box open every entry is greyed, and Activate brings the box forward.
+    ChangeCounter counter;
+    ASSERT_TRUE(connection->connect(Item(), Client().MenuPath(), "com.canonical.dbusmenu",
+                                    "ItemsPropertiesUpdated", &counter, SLOT(Changed())));
     ClickEntry(QString::fromUtf8("솔마루 쪽지 정보..."));
     ASSERT_TRUE(session.WaitUntil(
         [&] { return TitledWindow(session, p, QString::fromUtf8("솔마루 쪽지 정보")).id != 0; }));
+    EXPECT_TRUE(session.WaitUntil([&] { return counter.changes > 0; }))
+        << "the host was not told of the greying";
     const WindowInfo about = TitledWindow(session, p, QString::fromUtf8("솔마루 쪽지 정보"));
     for (const MenuEntry& e : OpenMenu()) {
         if (!e.separator) {
