@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/NotifyIcon.h"
 
+#include <xcb/xcb.h>
+
 #include <QApplication>
 #include <QCursor>
 #include <QFileInfo>
@@ -16,6 +18,7 @@
 #include "platform/StatusNotifierItem.h"
 #include "platform/TraySelection.h"
 #include "platform/Window.h"
+#include "platform/X11.h"
 
 namespace {
 
@@ -48,6 +51,8 @@ public:
             setFixedSize(kSide, kSide);
             SetSkipTaskbar(this, true);  // the icon is on every workspace, as a tray is
         } else {
+            // Trays size an icon by the smallest size its window asks for.
+            setMinimumSize(kDockedSide, kDockedSide);
             resize(kDockedSide, kDockedSide);
         }
     }
@@ -56,6 +61,10 @@ public:
         icon_ = icon;
         update();
     }
+
+    // The docked window shows once the notification area has embedded it (XEMBED's
+    // EMBEDDED_NOTIFY, message type embedAtom): mapped earlier, some trays give it no width.
+    void ShowWhenEmbedded(uint32_t embedAtom) { embedAtom_ = embedAtom; }
 
     void PlaceInCorner() {
         QScreen* screen = QGuiApplication::primaryScreen();
@@ -92,9 +101,23 @@ protected:
         if (e->button() == Qt::RightButton) notify_(WM_RBUTTONDBLCLK);
     }
     void mouseMoveEvent(QMouseEvent*) override { notify_(WM_MOUSEMOVE); }
+    bool nativeEvent(const QByteArray& type, void* message, qintptr* result) override {
+        constexpr uint32_t kEmbeddedNotify = 0;
+        if (embedAtom_ && type == "xcb_generic_event_t") {
+            const auto* event = static_cast<const xcb_generic_event_t*>(message);
+            const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event);
+            if ((event->response_type & 0x7F) == XCB_CLIENT_MESSAGE && m->type == embedAtom_ &&
+                m->format == 32 && m->data.data32[1] == kEmbeddedNotify) {
+                // After Qt has handled the message, which maps the window.
+                QMetaObject::invokeMethod(this, [this] { show(); }, Qt::QueuedConnection);
+            }
+        }
+        return QWidget::nativeEvent(type, message, result);
+    }
 
 private:
     Kind kind_;
+    uint32_t embedAtom_ = 0;
     std::function<void(UINT)> notify_;
     QIcon icon_;
 };
@@ -216,9 +239,8 @@ void NotifyIcon::Dock() {
     window->SetIcon(icon_);
     window->setToolTip(tip_);
     window->setWindowTitle(tip_);
-    // Mapped out of sight until the notification area takes it in.
-    window->move(-IconWindow::kDockedSide * 4, -IconWindow::kDockedSide * 4);
-    window->show();
+    window->ShowWhenEmbedded(X11InternAtom(X11Connection(), "_XEMBED"));
+    // Made, not shown: the notification area embeds and maps it.
     if (!traySelection_->RequestDock(static_cast<uint32_t>(window->winId()))) return;
     dockedIn_ = traySelection_->Owner();
     docked_ = std::move(window);

@@ -41,6 +41,9 @@ protected:
                 return !session.EmbeddedWindowOf(*program).isEmpty();
             })) << "the icon never docked";
             icon = session.EmbeddedWindowOf(*program);
+            // Room for the icon in the tray, as large as the tray is high.
+            EXPECT_GE(icon.width(), 22);
+            EXPECT_GE(icon.height(), 22);
         } else {
             ASSERT_TRUE(session.WaitUntil([&] {
                 for (const WindowInfo& w : session.WindowsOf(*program))
