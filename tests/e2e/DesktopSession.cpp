@@ -483,6 +483,8 @@ testing::AssertionResult DesktopSession::StartBus(bool system, QString* address)
 }
 
 testing::AssertionResult DesktopSession::StartGnomeShell() {
+    // As in a home the shell has seen before: it watches the folder for entries to come.
+    QDir().mkpath(DataHome() + "/applications");
     if (auto result = StartBus(true, &systemBus_); !result) return result;
     if (auto result = StartBus(false, &sessionBus_); !result) return result;
     auto process = std::make_unique<QProcess>();

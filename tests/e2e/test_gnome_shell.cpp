@@ -10,6 +10,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
@@ -77,14 +78,39 @@ TEST(GnomeShell,
         GTEST_SKIP() << "GNOME Shell does not start here: " << started.message();
     StartupMessages startup(session.Display());
     ASSERT_TRUE(startup.Watching());
+    QDBusConnection bus = QDBusConnection::connectToBus(session.SessionBusAddress(), "gnome-test");
+    ASSERT_TRUE(bus.isConnected());
+    // The desktop entry as the package installs it, its Exec naming the program file (the
+    // shell takes no entry whose program it cannot find), for the shell to name the
+    // windows by.
+    const QString desktopEntry = "io.github.duduzoz.duduzoz.desktop";
+    QFile source(qEnvironmentVariable("DUDUZOZ_SOURCE_DIR") + "/packaging/duduzoz.desktop");
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QFile installed(session.DataHome() + "/applications/" + desktopEntry);
+    ASSERT_TRUE(installed.open(QIODevice::WriteOnly));
+    installed.write(source.readAll().replace(
+        "\nExec=duduzoz\n",
+        "\nExec=" + QFile::encodeName(qEnvironmentVariable("DUDUZOZ_PROGRAM")) + "\n"));
+    installed.close();
+    ASSERT_TRUE(session.WaitUntil([&] {
+        return Eval(bus, "imports.gi.Shell.AppSystem.get_default().lookup_app('" + desktopEntry +
+                             "') !== null")
+            .toBool();
+    })) << "the shell never read the desktop entry";
+
     Program& program = session.StartProgram();
     ASSERT_TRUE(session.WaitForCommandSocket(20000)) << program.Stderr().constData();
     ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, program).size() == 1; }));
     // The shell has no notification area of its own.
     EXPECT_TRUE(session.WaitUntil([&] { return HasStandIn(session, program); }));
-
-    QDBusConnection bus = QDBusConnection::connectToBus(session.SessionBusAddress(), "gnome-test");
-    ASSERT_TRUE(bus.isConnected());
+    // The shell finds the program's desktop entry by its windows' class.
+    const QJsonValue apps =
+        Eval(bus, QString("const t = imports.gi.Shell.WindowTracker.get_default(); "
+                          "[...new Set(global.get_window_actors().map(a => a.meta_window)"
+                          ".filter(w => w.get_pid() == %1).map(w => t.get_window_app(w)"
+                          ".get_name()))].join('|')")
+                      .arg(program.Pid()));
+    EXPECT_EQ(apps.toString().toStdString(), "솔마루 쪽지");
     QDBusMessage enable = QDBusMessage::createMethodCall(
         "org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell.Extensions", "EnableExtension");
     enable << kExtension;
