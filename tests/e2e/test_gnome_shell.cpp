@@ -24,6 +24,9 @@ namespace {
 using namespace e2e;
 
 const QString kExtension = QStringLiteral("ubuntu-appindicators@ubuntu.com");
+// The shell reads new desktop entries and enables extensions in its own time, slower on a
+// machine busy with other tests.
+constexpr int kShellMs = 60000;
 
 // What the shell's JavaScript makes of code, as JSON; empty when it fails.
 QJsonValue Eval(const QDBusConnection& bus, const QString& code) {
@@ -92,11 +95,14 @@ TEST(GnomeShell,
         "\nExec=duduzoz\n",
         "\nExec=" + QFile::encodeName(qEnvironmentVariable("DUDUZOZ_PROGRAM")) + "\n"));
     installed.close();
-    ASSERT_TRUE(session.WaitUntil([&] {
-        return Eval(bus, "imports.gi.Shell.AppSystem.get_default().lookup_app('" + desktopEntry +
-                             "') !== null")
-            .toBool();
-    })) << "the shell never read the desktop entry";
+    ASSERT_TRUE(session.WaitUntil(
+        [&] {
+            return Eval(bus, "imports.gi.Shell.AppSystem.get_default().lookup_app('" +
+                                 desktopEntry + "') !== null")
+                .toBool();
+        },
+        kShellMs))
+        << "the shell never read the desktop entry";
 
     Program& program = session.StartProgram();
     ASSERT_TRUE(session.WaitForCommandSocket(20000)) << program.Stderr().constData();
@@ -118,15 +124,18 @@ TEST(GnomeShell,
     ASSERT_EQ(enabled.type(), QDBusMessage::ReplyMessage) << enabled.errorMessage().toStdString();
 
     QString item;
-    ASSERT_TRUE(session.WaitUntil([&] {
-        item = RegisteredItemOf(bus, program.Pid());
-        return !item.isEmpty();
-    })) << "the item never registered with the extension";
+    ASSERT_TRUE(session.WaitUntil(
+        [&] {
+            item = RegisteredItemOf(bus, program.Pid());
+            return !item.isEmpty();
+        },
+        kShellMs))
+        << "the item never registered with the extension";
     EXPECT_TRUE(session.WaitUntil([&] { return !HasStandIn(session, program); }));
     QRect icon;
-    ASSERT_TRUE(session.WaitUntil([&] {
-        return !(icon = ShellRect(bus, program.Pid())).isEmpty();
-    })) << "no icon in the top bar";
+    ASSERT_TRUE(session.WaitUntil([&] { return !(icon = ShellRect(bus, program.Pid())).isEmpty(); },
+                                  kShellMs))
+        << "no icon in the top bar";
 
     // The menu as the extension reads it, and a click on its first entry.
     const StatusNotifierClient client(bus, item);
@@ -142,9 +151,12 @@ TEST(GnomeShell,
     // a click on its entry makes a note.
     ASSERT_TRUE(session.Click(icon.center().x(), icon.center().y()));
     QRect entry;
-    ASSERT_TRUE(session.WaitUntil([&] {
-        return !(entry = ShellRect(bus, program.Pid(), QString::fromUtf8("새 쪽지"))).isEmpty();
-    })) << "the shell opened no menu";
+    ASSERT_TRUE(session.WaitUntil(
+        [&] {
+            return !(entry = ShellRect(bus, program.Pid(), QString::fromUtf8("새 쪽지"))).isEmpty();
+        },
+        kShellMs))
+        << "the shell opened no menu";
     session.Screenshot().save(session.Root() + "/gnome-menu.png");
     ASSERT_TRUE(session.Click(entry.center().x(), entry.center().y()));
     ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, program).size() == 3; }));

@@ -85,12 +85,16 @@ TEST(XfcePanel, StartedAfterTheProgramAndAgainAfterACrashItShowsTheIconAndItsMen
         }
         // The panel's watcher lists the item, and the panel draws the icon.
         QString item;
-        ASSERT_TRUE(session.WaitUntil([&] {
-            item = RegisteredItemOf(bus, program.Pid());
-            return !item.isEmpty();
-        })) << "the item never registered with the panel";
+        ASSERT_TRUE(session.WaitUntil(
+            [&] {
+                item = RegisteredItemOf(bus, program.Pid());
+                return !item.isEmpty();
+            },
+            30000))
+            << "the item never registered with the panel";
         EXPECT_TRUE(session.WaitUntil([&] { return !HasStandIn(session, program); }));
-        EXPECT_TRUE(session.WaitUntil([&] { return PixelsInTopPanel(session, colour) >= 4; }))
+        EXPECT_TRUE(
+            session.WaitUntil([&] { return PixelsInTopPanel(session, colour) >= 4; }, 30000))
             << "the panel shows no icon";
         session.Screenshot().save(session.Root() + "/xfce-panel.png");
 
