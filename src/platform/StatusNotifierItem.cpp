@@ -212,8 +212,10 @@ QString StatusNotifierItem::MenuPath() const {
 
 void StatusNotifierItem::ProvideActivationToken(const QString& token) {
     // On X11 the token is a startup notification's id. Nothing here waits for a window to
-    // carry it: what the click does may show none.
-    CompleteStartupNotification(token);
+    // carry it: what the click does may show none. Ids are short; a longer one is no
+    // desktop's and would only flood the X server with messages.
+    constexpr qsizetype kLongestId = 512;
+    if (token.size() <= kLongestId) CompleteStartupNotification(token);
 }
 
 void StatusNotifierItem::Register(bool wait) {
