@@ -54,8 +54,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("duduzoz");
     SettleWindowClass();
-    // The name a StatusNotifierItem host shows for the tray icon (Qt gives it as the
-    // item's title); windows keep the class "duduzoz".
+    // The name Qt gives windows without a title of their own (pop-up menus); windows keep
+    // the class "duduzoz".
     QApplication::setApplicationName(LoadString(IDS_APP_TITLE));
     QApplication::setQuitOnLastWindowClosed(false);
     InstallQtTranslation();

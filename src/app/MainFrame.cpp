@@ -194,7 +194,7 @@ LRESULT CMainFrame::OnTrayNotify(WPARAM id, LPARAM mouseMessage) {
     }
     if (id != static_cast<WPARAM>(trayId)) return 0;
     if (mouse == WM_RBUTTONUP) {
-        ShowTrayMenuAt(QCursor::pos());
+        ShowTrayMenuAt(trayIcon.MenuPosition());
         return 1;
     }
     if (mouse == WM_LBUTTONDOWN) {

@@ -28,24 +28,26 @@ BOOL CTrayIcon::AddIcon(CCmdTarget* notifyWindow, UINT callbackMessage, const QS
         iconAdded = 0;
         return FALSE;
     }
-    iconAdded = icon_.Add(notifyWindow, callbackMessage, tip, icon, id) ? 1 : 0;
-    if (iconAdded && icon_.UsesStatusNotifier()) {
-        // The host reads the menu whenever it likes: it is kept greyed as it would be now.
-        owner_ = notifyWindow;
+    // A StatusNotifierItem host may come at any time and reads the menu whenever it likes:
+    // it is kept greyed as it would be now.
+    owner_ = notifyWindow;
+    if (!menu_) {
         menu_ = LoadPopupMenu(id, 0, notifyWindow);
-        if (menu_) {
+        if (menu_)
             QObject::connect(menu_.get(), &QMenu::aboutToShow, menu_.get(),
                              [this] { UpdateExportedMenu(); });
-            g_exporting = this;
-            SetModalDepthListener([] {
-                if (g_exporting) g_exporting->UpdateExportedMenu();
-            });
-            // Again once the start-up has mapped the commands.
-            UpdateExportedMenu();
-            QTimer::singleShot(0, menu_.get(), [this] { UpdateExportedMenu(); });
-            icon_.SetMenu(menu_.get());
-        }
     }
+    if (menu_) {
+        g_exporting = this;
+        SetModalDepthListener([] {
+            if (g_exporting) g_exporting->UpdateExportedMenu();
+        });
+        // Again once the start-up has mapped the commands.
+        UpdateExportedMenu();
+        QTimer::singleShot(0, menu_.get(), [this] { UpdateExportedMenu(); });
+        icon_.SetMenu(menu_.get());
+    }
+    iconAdded = icon_.Add(notifyWindow, callbackMessage, tip, icon, id) ? 1 : 0;
     return iconAdded;
 }
 

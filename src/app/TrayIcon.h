@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QPoint>
 #include <QString>
 #include <memory>
 
@@ -31,6 +32,9 @@ public:
     // The menu a StatusNotifierItem host shows by itself, kept greyed as it would be now;
     // null until the icon is added.
     QMenu* ExportedMenu() const { return menu_.get(); }
+    // Where the menu opens for a click on the icon: where the host says the click was,
+    // else at the pointer.
+    QPoint MenuPosition() const { return icon_.ClickPosition(); }
 
 private:
     void UpdateExportedMenu();

@@ -1,49 +1,70 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/NotifyIcon.h"
 
+#include <xcb/xcb.h>
+
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusInterface>
-#include <QDBusServiceWatcher>
+#include <QCursor>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QSystemTrayIcon>
 #include <QWidget>
 #include <functional>
 
 #include "platform/Dispatch.h"
+#include "platform/StatusNotifierItem.h"
 #include "platform/TraySelection.h"
 #include "platform/Window.h"
+#include "platform/X11.h"
 
 namespace {
 
-// The stand-in for a missing notification area: the icon in a small framed square.
-class CornerWindow : public QWidget {
+// The icon drawn by a window of the program: the stand-in for a missing notification
+// area (the icon in a small framed square in the screen's corner), or the window an X
+// notification area embeds (the icon alone, the size the area gives it).
+class IconWindow : public QWidget {
 public:
-    static constexpr int kSide = 26;  // a 24-pixel icon and a one-pixel frame
+    enum class Kind { StandIn, Docked };
+    static constexpr int kSide = 26;        // the stand-in: a 24-pixel icon and a one-pixel frame
+    static constexpr int kDockedSide = 22;  // until the notification area says otherwise
 
-    explicit CornerWindow(std::function<void(UINT)> notify) : notify_(std::move(notify)) {
-        setObjectName(QStringLiteral("NotifyIconStandIn"));
-        // Showing it must not take the focus from a note being written in. Not a tool
-        // window: the X managers of XWayland compositors ignore where those ask to be.
-        setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                       Qt::WindowDoesNotAcceptFocus);
+    IconWindow(Kind kind, bool alpha, std::function<void(UINT)> notify)
+        : kind_(kind), notify_(std::move(notify)) {
+        setObjectName(kind == Kind::StandIn ? QStringLiteral("NotifyIconStandIn")
+                                            : QStringLiteral("NotifyIconDocked"));
+        // Showing it must not take the focus from a note being written in. The stand-in is
+        // not a tool window: the X managers of XWayland compositors ignore where those ask
+        // to be. The docked one is the notification area's, never the window manager's.
+        Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+        flags |= kind == Kind::StandIn ? Qt::WindowStaysOnTopHint : Qt::BypassWindowManagerHint;
+        setWindowFlags(flags);
         setAttribute(Qt::WA_ShowWithoutActivating);
+        // Drawn over the area's own background where it takes an alpha channel.
+        if (alpha) setAttribute(Qt::WA_TranslucentBackground);
         // Qt shows tips only over active windows, and this one never is.
         setAttribute(Qt::WA_AlwaysShowToolTips);
-        setFixedSize(kSide, kSide);
         setMouseTracking(true);
-        SetSkipTaskbar(this, true);  // the icon is on every workspace, as a tray is
+        if (kind == Kind::StandIn) {
+            setFixedSize(kSide, kSide);
+            SetSkipTaskbar(this, true);  // the icon is on every workspace, as a tray is
+        } else {
+            // Trays size an icon by the smallest size its window asks for.
+            setMinimumSize(kDockedSide, kDockedSide);
+            resize(kDockedSide, kDockedSide);
+        }
     }
 
     void SetIcon(const QIcon& icon) {
         icon_ = icon;
         update();
     }
+
+    // The docked window shows once the notification area has embedded it (XEMBED's
+    // EMBEDDED_NOTIFY, message type embedAtom): mapped earlier, some trays give it no width.
+    void ShowWhenEmbedded(uint32_t embedAtom) { embedAtom_ = embedAtom; }
 
     void PlaceInCorner() {
         QScreen* screen = QGuiApplication::primaryScreen();
@@ -55,10 +76,15 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), palette().window());
-        p.setPen(QColor(128, 128, 128));
-        p.drawRect(rect().adjusted(0, 0, -1, -1));
-        icon_.paint(&p, rect().adjusted(1, 1, -1, -1));
+        if (kind_ == Kind::StandIn) {
+            p.fillRect(rect(), palette().window());
+            p.setPen(QColor(128, 128, 128));
+            p.drawRect(rect().adjusted(0, 0, -1, -1));
+            icon_.paint(&p, rect().adjusted(1, 1, -1, -1));
+            return;
+        }
+        if (!testAttribute(Qt::WA_TranslucentBackground)) p.fillRect(rect(), palette().window());
+        icon_.paint(&p, rect());
     }
     void mousePressEvent(QMouseEvent* e) override {
         if (e->button() == Qt::LeftButton) notify_(WM_LBUTTONDOWN);
@@ -75,26 +101,33 @@ protected:
         if (e->button() == Qt::RightButton) notify_(WM_RBUTTONDBLCLK);
     }
     void mouseMoveEvent(QMouseEvent*) override { notify_(WM_MOUSEMOVE); }
+    bool nativeEvent(const QByteArray& type, void* message, qintptr* result) override {
+        constexpr uint32_t kEmbeddedNotify = 0;
+        if (embedAtom_ && type == "xcb_generic_event_t") {
+            const auto* event = static_cast<const xcb_generic_event_t*>(message);
+            const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event);
+            if ((event->response_type & 0x7F) == XCB_CLIENT_MESSAGE && m->type == embedAtom_ &&
+                m->format == 32 && m->data.data32[1] == kEmbeddedNotify) {
+                // After Qt has handled the message, which maps the window.
+                QMetaObject::invokeMethod(this, [this] { show(); }, Qt::QueuedConnection);
+            }
+        }
+        return QWidget::nativeEvent(type, message, result);
+    }
 
 private:
+    Kind kind_;
+    uint32_t embedAtom_ = 0;
     std::function<void(UINT)> notify_;
     QIcon icon_;
 };
 
-const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+// The name hosts know the item by: the program file's.
+QString ItemId() {
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+}
 
 }  // namespace
-
-bool StatusNotifierHostPresent() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface() ||
-        !bus.interface()->isServiceRegistered(kWatcherService).value())
-        return false;
-    // Read through introspection, as Qt reads it.
-    QDBusInterface watcher(kWatcherService, QStringLiteral("/StatusNotifierWatcher"),
-                           kWatcherService, bus);
-    return watcher.isValid() && watcher.property("IsStatusNotifierHostRegistered").toBool();
-}
 
 NotifyIcon::NotifyIcon() = default;
 
@@ -112,64 +145,59 @@ bool NotifyIcon::Add(CCmdTarget* notifyTarget, UINT callbackMessage, const QStri
     icon_ = icon;
     id_ = id;
     added_ = true;
-    // Qt makes the same choice once, when it makes its first tray icon.
-    statusNotifier_ = StatusNotifierHostPresent();
-    if (statusNotifier_) {
-        WatchStatusNotifierWatcher();
+
+    item_ = std::make_unique<StatusNotifierItem>(ItemId(), tip, icon);
+    if (item_->Exported()) {
+        item_->SetMenu(menu_);
+        connect(item_.get(), &StatusNotifierItem::HostChanged, this, &NotifyIcon::Follow);
+        connect(item_.get(), &StatusNotifierItem::Activated, this,
+                [this](const QPoint& at) { Notify(WM_LBUTTONDOWN, at); });
+        connect(item_.get(), &StatusNotifierItem::ContextMenuRequested, this,
+                [this](const QPoint& at) { Notify(WM_RBUTTONUP, at); });
     } else {
-        WatchTraySelection();
-        if (traySelection_->Watching()) {
-            // Known already: no need to ask the server again.
-            FollowTray(traySelection_->TrayPresent());
-            return true;
-        }
+        item_.reset();  // no session bus
     }
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        ShowInTray();
-    else
-        ShowStandIn();
+    traySelection_ = std::make_unique<TraySelection>();
+    connect(traySelection_.get(), &TraySelection::Changed, this, &NotifyIcon::Follow);
+    Follow();
     return true;
 }
 
-void NotifyIcon::WatchTraySelection() {
-    if (traySelection_) return;
-    traySelection_ = std::make_unique<TraySelection>();
-    connect(traySelection_.get(), &TraySelection::Changed, this, [this](bool present) {
-        if (added_ && !statusNotifier_) FollowTray(present);
-    });
-}
-
-void NotifyIcon::FollowTray(bool trayAvailable) {
-    if (trayAvailable && (UsesStandIn() || !tray_ || !tray_->isVisible()))
-        ShowInTray();
-    else if (!trayAvailable && !UsesStandIn())
-        ShowStandIn();
-}
-
-void NotifyIcon::WatchStatusNotifierWatcher() {
-    // A host that ends (its panel restarts) takes the icon with it; the stand-in shows the
-    // icon until a watcher is back, and Qt then registers the icon with it anew.
-    watcher_ = std::make_unique<QDBusServiceWatcher>(kWatcherService, QDBusConnection::sessionBus(),
-                                                     QDBusServiceWatcher::WatchForOwnerChange);
-    connect(watcher_.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
-            [this](const QString&, const QString&, const QString& newOwner) {
-                if (!added_) return;
-                if (newOwner.isEmpty())
-                    ShowStandIn();
-                else
-                    ShowInTray();
-            });
+void NotifyIcon::Follow() {
+    if (!added_) return;
+    if (item_ && item_->HostPresent()) {
+        Undock();
+        if (standIn_) standIn_->hide();
+        host_ = Host::StatusNotifier;
+        return;
+    }
+    if (traySelection_ && traySelection_->TrayPresent()) {
+        // A tray that replaced another knows nothing of the window the old one embedded.
+        if (!docked_ || dockedIn_ != traySelection_->Owner()) Dock();
+        if (docked_) {
+            if (standIn_) standIn_->hide();
+            host_ = Host::XEmbed;
+            return;
+        }
+    }
+    Undock();
+    ShowStandIn();
+    host_ = Host::StandIn;
 }
 
 void NotifyIcon::SetMenu(QMenu* menu) {
     menu_ = menu;
-    if (tray_ && statusNotifier_) tray_->setContextMenu(menu);
+    if (item_) item_->SetMenu(menu);
 }
 
 bool NotifyIcon::Remove() {
     if (!added_) return false;
     added_ = false;
-    if (tray_) tray_->hide();
+    host_ = Host::None;
+    // Hosts drop the item when its bus name goes.
+    item_.reset();
+    traySelection_.reset();
+    Undock();
     if (standIn_) standIn_->hide();
     return true;
 }
@@ -179,12 +207,7 @@ void NotifyIcon::CheckHost() {
     // The only handle on the program must not stay minimised.
     if (UsesStandIn() && standIn_->isMinimized()) standIn_->showNormal();
     // Where the server tells of the tray, asking it every second would only wake it.
-    if (statusNotifier_ || (traySelection_ && traySelection_->Watching())) return;
-    const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
-    if (trayAvailable && UsesStandIn())
-        ShowInTray();
-    else if (!trayAvailable && !UsesStandIn())
-        ShowStandIn();
+    if (traySelection_ && !traySelection_->Watching()) traySelection_->Poll();
 }
 
 bool NotifyIcon::UsesStandIn() const {
@@ -195,45 +218,44 @@ QWidget* NotifyIcon::StandInWindow() const {
     return UsesStandIn() ? standIn_.get() : nullptr;
 }
 
-void NotifyIcon::Notify(UINT mouseMessage) {
-    if (added_) PostMessage(target_, callback_, id_, static_cast<LPARAM>(mouseMessage));
+QWidget* NotifyIcon::DockedWindow() const {
+    return docked_.get();
 }
 
-void NotifyIcon::ShowInTray() {
-    if (standIn_) standIn_->hide();
-    if (!tray_) {
-        tray_ = std::make_unique<QSystemTrayIcon>();
-        // On XEmbed no context menu on purpose: the program opens its menu itself, and
-        // only when no dialog of it is open. A StatusNotifierItem host opens it itself.
-        if (statusNotifier_ && menu_) tray_->setContextMenu(menu_);
-        connect(tray_.get(), &QSystemTrayIcon::activated, this,
-                [this](QSystemTrayIcon::ActivationReason reason) {
-                    switch (reason) {
-                        case QSystemTrayIcon::Trigger:
-                            Notify(WM_LBUTTONDOWN);
-                            break;
-                        case QSystemTrayIcon::Context:
-                            Notify(WM_RBUTTONUP);
-                            break;
-                        case QSystemTrayIcon::DoubleClick:
-                            Notify(WM_LBUTTONDBLCLK);
-                            break;
-                        default:
-                            break;
-                    }
-                });
-    }
-    tray_->setIcon(icon_);
-    tray_->setToolTip(tip_);
-    tray_->show();
+QPoint NotifyIcon::ClickPosition() const {
+    return clickedAt_.isNull() ? QCursor::pos() : clickedAt_;
+}
+
+void NotifyIcon::Notify(UINT mouseMessage, const QPoint& at) {
+    if (!added_) return;
+    clickedAt_ = at;
+    PostMessage(target_, callback_, id_, static_cast<LPARAM>(mouseMessage));
+}
+
+void NotifyIcon::Dock() {
+    Undock();
+    auto window = std::make_unique<IconWindow>(
+        IconWindow::Kind::Docked, traySelection_->WantsAlpha(), [this](UINT m) { Notify(m); });
+    window->SetIcon(icon_);
+    window->setToolTip(tip_);
+    window->setWindowTitle(tip_);
+    window->ShowWhenEmbedded(X11InternAtom(X11Connection(), "_XEMBED"));
+    // Made, not shown: the notification area embeds and maps it.
+    if (!traySelection_->RequestDock(static_cast<uint32_t>(window->winId()))) return;
+    dockedIn_ = traySelection_->Owner();
+    docked_ = std::move(window);
+}
+
+void NotifyIcon::Undock() {
+    // Destroyed, the window leaves the notification area, which then drops its place.
+    docked_.reset();
+    dockedIn_ = 0;
 }
 
 void NotifyIcon::ShowStandIn() {
-    // An XEmbed icon docks again by itself when a tray comes back; hidden, it waits
-    // until the tray is found again.
-    if (tray_) tray_->hide();
     if (!standIn_) {
-        auto window = std::make_unique<CornerWindow>([this](UINT m) { Notify(m); });
+        auto window = std::make_unique<IconWindow>(IconWindow::Kind::StandIn, false,
+                                                   [this](UINT m) { Notify(m); });
         // Panels and screens may change while the stand-in is up.
         auto* w = window.get();
         if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -245,7 +267,7 @@ void NotifyIcon::ShowStandIn() {
         });
         standIn_ = std::move(window);
     }
-    auto* window = static_cast<CornerWindow*>(standIn_.get());
+    auto* window = static_cast<IconWindow*>(standIn_.get());
     window->SetIcon(icon_);
     window->setToolTip(tip_);
     window->setWindowTitle(tip_);  // untitled, X would show the application's name

@@ -3,6 +3,7 @@
 
 #include <QIcon>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <memory>
@@ -10,26 +11,31 @@
 #include "platform/Messages.h"
 
 class CCmdTarget;
-class QDBusServiceWatcher;
 class QMenu;
-class QSystemTrayIcon;
 class QWidget;
+class StatusNotifierItem;
 class TraySelection;
 
-// The notification-area icon. Shown through QSystemTrayIcon (StatusNotifierItem or
-// XEmbed) while the desktop has a notification area; while it has none, a small
-// frameless stand-in window in the bottom-right corner of the screen shows the icon
-// and takes the same clicks. Mouse events reach the notify target as the callback
-// message, posted, with wParam = id and lParam = the mouse message (WM_LBUTTONDOWN,
-// WM_RBUTTONUP, WM_MOUSEMOVE, ...), as the program expects them.
-//
-// A StatusNotifierItem host (a org.kde.StatusNotifierWatcher on the session bus, with a
-// host registered) draws the icon's menu itself from the menu the icon exports and sends
-// no right click: there the icon exports the menu given to SetMenu. An XEmbed tray and the
-// stand-in report the right click, and the program opens its menu itself.
+// The notification-area icon, on whichever host the desktop has now, and again on the next
+// one whenever a host appears, ends or is replaced while the program runs:
+//   - a StatusNotifierItem host (a org.kde.StatusNotifierWatcher on the session bus with a
+//     host registered: GNOME's AppIndicator extension, KDE, Xfce, swaybar) draws the icon
+//     and the menu given to SetMenu, exported over D-Bus; it is preferred where there is
+//     also an X notification area;
+//   - an X notification area (XEmbed, _NET_SYSTEM_TRAY_S<screen>) embeds a small window
+//     of the program that draws the icon;
+//   - with neither, a small frameless stand-in window in the bottom-right corner of the
+//     screen shows the icon.
+// Mouse events reach the notify target as the callback message, posted, with wParam = id
+// and lParam = the mouse message (WM_LBUTTONDOWN, WM_RBUTTONUP, WM_MOUSEMOVE, ...), as the
+// program expects them. An XEmbed tray and the stand-in report the right click and the
+// program opens its menu itself; a StatusNotifierItem host sends its Activate as the left
+// click, and a host that draws no menu its ContextMenu as the right click.
 class NotifyIcon : public QObject {
     Q_OBJECT
 public:
+    enum class Host { None, StatusNotifier, XEmbed, StandIn };
+
     NotifyIcon();
     ~NotifyIcon() override;
 
@@ -41,29 +47,30 @@ public:
     bool Remove();
     bool IsAdded() const { return added_; }
 
-    // Called every second: keeps the stand-in from staying minimised and, only where
-    // nothing tells of a tray coming or going, moves the icon between the tray and the
-    // stand-in window. The X notification area's selection is watched (XFixes), a
-    // StatusNotifierItem host on the session bus.
+    // Called every second: keeps the stand-in from staying minimised, and where the X
+    // server cannot tell of a notification area coming or going (no XFixes) asks it.
     void CheckHost();
 
-    // The menu a StatusNotifierItem host shows (not owned; null: none). Ignored elsewhere.
+    // The menu a StatusNotifierItem host shows (not owned; null: none).
     void SetMenu(QMenu* menu);
-    // Whether the icon lives on a StatusNotifierItem host; fixed when the icon is added,
-    // as Qt fixes it for the whole run.
-    bool UsesStatusNotifier() const { return statusNotifier_; }
 
+    // Where the icon lives now.
+    Host CurrentHost() const { return host_; }
+    bool UsesStatusNotifier() const { return host_ == Host::StatusNotifier; }
     bool UsesStandIn() const;
-    QWidget* StandInWindow() const;  // null while the tray is used or the icon is away
+    QWidget* StandInWindow() const;  // null while a host shows the icon or the icon is away
+    QWidget* DockedWindow() const;   // the window an X notification area embeds, or null
     QString ToolTip() const { return tip_; }
+    // Where the last click on the icon was: the position a StatusNotifierItem host gave
+    // with it, else the pointer. Under XWayland the pointer is stale over a Wayland panel.
+    QPoint ClickPosition() const;
 
 private:
-    void Notify(UINT mouseMessage);
-    void ShowInTray();
+    void Notify(UINT mouseMessage, const QPoint& at = {});
+    void Follow();
     void ShowStandIn();
-    void WatchStatusNotifierWatcher();
-    void WatchTraySelection();
-    void FollowTray(bool trayAvailable);
+    void Dock();
+    void Undock();
 
     bool added_ = false;
     CCmdTarget* target_ = nullptr;
@@ -71,14 +78,12 @@ private:
     UINT id_ = 0;
     QString tip_;
     QIcon icon_;
-    std::unique_ptr<QSystemTrayIcon> tray_;
+    Host host_ = Host::None;
+    QPoint clickedAt_;  // null: at the pointer
     std::unique_ptr<QWidget> standIn_;
-    bool statusNotifier_ = false;
+    std::unique_ptr<QWidget> docked_;
+    uint32_t dockedIn_ = 0;  // the notification area docked_ was offered to
     QPointer<QMenu> menu_;
-    std::unique_ptr<QDBusServiceWatcher> watcher_;
+    std::unique_ptr<StatusNotifierItem> item_;
     std::unique_ptr<TraySelection> traySelection_;
 };
-
-// True when the session bus has a StatusNotifierItem host, judged as Qt judges it when it
-// makes its first tray icon: the watcher is there and says a host is registered.
-bool StatusNotifierHostPresent();

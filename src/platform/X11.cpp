@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <cstdlib>
+#include <cstring>
 
 xcb_connection_t* X11Connection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -34,4 +35,12 @@ bool X11DisplayReachable() {
     const bool reachable = xcb_connection_has_error(c) == 0;
     xcb_disconnect(c);
     return reachable;
+}
+
+xcb_atom_t X11InternAtom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
 }

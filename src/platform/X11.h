@@ -12,6 +12,8 @@ inline bool OnX11() {
 // The screen the display name asks for (:0.1 is screen 1), and its root window.
 int X11ScreenNumber();
 xcb_window_t X11Root(xcb_connection_t* c);
+// The atom of that name, made when the server has none yet (one round trip); 0 on failure.
+xcb_atom_t X11InternAtom(xcb_connection_t* c, const char* name);
 // Waits until the server has carried out everything sent so far (one round trip).
 void X11Sync();
 // Whether the X server that DISPLAY names takes a connection (one is made and closed

@@ -12,10 +12,14 @@
 #include <xcb/xcb.h>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -191,6 +195,9 @@ QProcessEnvironment DesktopSession::Env() const {
         env.insert("QT_QPA_PLATFORM", "wayland");
     }
     if (!swaySocket_.isEmpty()) env.insert("SWAYSOCK", swaySocket_);
+    if (!sessionBus_.isEmpty()) env.insert("DBUS_SESSION_BUS_ADDRESS", sessionBus_);
+    if (!systemBus_.isEmpty()) env.insert("DBUS_SYSTEM_BUS_ADDRESS", systemBus_);
+    if (!xauthority_.isEmpty()) env.insert("XAUTHORITY", xauthority_);
     env.insert("PATH", "/usr/local/bin:/usr/bin:/bin");
     env.insert("LANG", "C.UTF-8");
     const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
@@ -225,6 +232,12 @@ testing::AssertionResult DesktopSession::Start(const SessionOptions& options) {
         if (auto result = desktop == Desktop::Sway ? StartSway() : StartWeston(true); !result)
             return result;
     }
+    if (desktop == Desktop::GnomeShell) {
+        if (auto result = StartGnomeShell(); !result) return result;
+    }
+    if (desktop == Desktop::Xfce) {
+        if (auto result = StartBus(false, &sessionBus_); !result) return result;
+    }
 
     const QByteArray displayName = display_.toLatin1();
     int screenNumber = 0;
@@ -238,6 +251,12 @@ testing::AssertionResult DesktopSession::Start(const SessionOptions& options) {
 
     if (desktop == Desktop::Openbox) {
         if (auto result = StartHelper("openbox", {"--sm-disable"}); !result) return result;
+    }
+    if (desktop == Desktop::Xfce) {
+        // Without its compositor, which would only cost time under Xvfb.
+        if (auto result = StartHelper("xfwm4", {"--compositor=off", "--sm-client-disable"});
+            !result)
+            return result;
     }
     if (desktop != Desktop::NoWindowManager) {
         if (auto result = WaitForWindowManager(30000); !result) return result;
@@ -347,10 +366,15 @@ testing::AssertionResult DesktopSession::StartSway() {
     QFile config(dir + "/config");
     if (!config.open(QIODevice::WriteOnly))
         return testing::AssertionFailure() << "cannot write " << config.fileName().toStdString();
-    config.write(QString("xwayland enable\noutput X11-1 resolution %1x%2 position 0 0\n")
-                     .arg(options_.width)
-                     .arg(options_.height)
-                     .toUtf8());
+    QString outputs = "xwayland enable\n";
+    for (int i = 0; i < options_.outputs; ++i) {
+        outputs += QString("output X11-%1 resolution %2x%3 position %4 0\n")
+                       .arg(i + 1)
+                       .arg(options_.width)
+                       .arg(options_.height)
+                       .arg(i * options_.width);
+    }
+    config.write(outputs.toUtf8());
     config.close();
 
     QProcessEnvironment env;
@@ -358,6 +382,7 @@ testing::AssertionResult DesktopSession::StartSway() {
     env.insert("XDG_RUNTIME_DIR", dir);
     env.insert("HOME", dir);
     env.insert("WLR_BACKENDS", "x11");
+    env.insert("WLR_X11_OUTPUTS", QString::number(std::max(1, options_.outputs)));
     env.insert("WLR_RENDERER", "pixman");
     env.insert("PATH", "/usr/local/bin:/usr/bin:/bin");
     env.insert("LANG", "C.UTF-8");
@@ -408,6 +433,154 @@ testing::AssertionResult DesktopSession::StartSway() {
         if (auto result = Swaymsg({"exec", "xhost +si:localuser:root"}); !result) return result;
     }
     return NestIn(xDisplay);
+}
+
+testing::AssertionResult DesktopSession::StartBus(bool system, QString* address) {
+    QStringList args{"--nofork", "--nopidfile", "--print-address=1"};
+    if (system) {
+        // A system bus as a desktop shell meets it: anyone may own and call anything. The
+        // services it would find there (logind, accounts) are missing, as in a container.
+        QFile config(Root() + "/system-bus.conf");
+        if (!config.open(QIODevice::WriteOnly))
+            return testing::AssertionFailure()
+                   << "cannot write " << config.fileName().toStdString();
+        config.write(QString("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus "
+                             "Configuration 1.0//EN\"\n"
+                             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                             "<busconfig><type>system</type>"
+                             "<listen>unix:path=%1/system-bus</listen><auth>EXTERNAL</auth>"
+                             "<policy context=\"default\"><allow user=\"*\"/><allow own=\"*\"/>"
+                             "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                             "<allow eavesdrop=\"true\"/></policy></busconfig>\n")
+                         .arg(Root())
+                         .toUtf8());
+        config.close();
+        args.prepend("--config-file=" + config.fileName());
+    } else {
+        args.prepend("--session");
+    }
+    auto bus = std::make_unique<QProcess>();
+    DieWithParent(*bus);
+    bus->setProcessEnvironment(Env());
+    bus->setStandardErrorFile(Root() + (system ? "/system-bus.log" : "/session-bus.log"));
+    bus->setStandardInputFile(QProcess::nullDevice());
+    bus->start("dbus-daemon", args);
+    if (!bus->waitForStarted(10000))
+        return testing::AssertionFailure()
+               << "dbus-daemon does not start: " << bus->errorString().toStdString();
+    QProcess& daemon = *bus;
+    helpers_.push_back(std::move(bus));
+    QByteArray line;
+    WaitUntil(
+        [&] {
+            line += daemon.readAllStandardOutput();
+            return line.contains('\n') || daemon.state() != QProcess::Running;
+        },
+        20000);
+    if (!line.contains('\n')) return testing::AssertionFailure() << "dbus-daemon gave no address";
+    *address = QString::fromLatin1(line.left(line.indexOf('\n'))).trimmed();
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult DesktopSession::StartGnomeShell() {
+    // As in a home the shell has seen before: it watches the folder for entries to come.
+    QDir().mkpath(DataHome() + "/applications");
+    if (auto result = StartBus(true, &systemBus_); !result) return result;
+    if (auto result = StartBus(false, &sessionBus_); !result) return result;
+    auto process = std::make_unique<QProcess>();
+    DieWithParent(*process);
+    QProcessEnvironment env = Env();
+    env.insert("MUTTER_DEBUG_DUMMY_MODE_SPECS",
+               QString("%1x%2").arg(options_.width).arg(options_.height));
+    env.insert("XDG_SESSION_TYPE", "wayland");
+    env.insert("XDG_CURRENT_DESKTOP", "GNOME");
+    env.remove("QT_QPA_PLATFORM");
+    process->setProcessEnvironment(env);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->setStandardOutputFile(Root() + "/gnome-shell.log");
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->start("gnome-shell", {"--nested", "--wayland", "--unsafe-mode"});
+    if (!process->waitForStarted(10000))
+        return testing::AssertionFailure()
+               << "gnome-shell does not start: " << process->errorString().toStdString();
+    const qint64 pid = process->processId();
+    QProcess& shell = *process;
+    helpers_.push_back(std::move(process));
+
+    // Its Xwayland: the lowest display whose lock file holds the shell's process id, and
+    // the cookie mutter wrote into the runtime folder.
+    QString xDisplay;
+    const bool ready = WaitUntil(
+        [&] {
+            if (shell.state() != QProcess::Running) return false;
+            const QStringList auth =
+                QDir(RuntimeDir())
+                    .entryList({".mutter-Xwaylandauth.*"}, QDir::Hidden | QDir::Files);
+            if (auth.isEmpty() || QFileInfo(RuntimeDir() + "/" + auth.front()).size() == 0)
+                return false;
+            int lowest = -1;
+            for (const QString& lock :
+                 QDir("/tmp").entryList({".X*-lock"}, QDir::Hidden | QDir::Files)) {
+                const QByteArray owner = ReadFile("/tmp/" + lock).replace('\0', ' ').trimmed();
+                const int number = lock.mid(2, lock.size() - 7).toInt();
+                if (owner.toLongLong() == pid && (lowest < 0 || number < lowest)) lowest = number;
+            }
+            if (lowest < 0) return false;
+            xDisplay = ":" + QString::number(lowest);
+            xauthority_ = RuntimeDir() + "/" + auth.front();
+            return true;
+        },
+        30000);
+    if (!ready)
+        return testing::AssertionFailure() << "gnome-shell did not come up: "
+                                           << ReadFile(Root() + "/gnome-shell.log").toStdString();
+    // This process's own connections show the cookie too.
+    qputenv("XAUTHORITY", QFile::encodeName(xauthority_));
+    return NestIn(xDisplay);
+}
+
+testing::AssertionResult DesktopSession::StartXfcePanel() {
+    if (options_.desktop != SessionOptions::Desktop::Xfce)
+        return testing::AssertionFailure() << "not an Xfce session";
+    if (panel_) return testing::AssertionFailure() << "xfce4-panel runs already";
+    // Debian's default layout, where xfconf looks for the panel's channel: no question of
+    // which layout to take at the first start.
+    const QString channel = ConfigHome() + "/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml";
+    if (!QFileInfo::exists(channel)) {
+        QDir().mkpath(QFileInfo(channel).path());
+        if (!QFile::copy("/etc/xdg/xfce4/panel/default.xml", channel))
+            return testing::AssertionFailure() << "no default panel layout in /etc/xdg/xfce4/panel";
+    }
+    if (auto result = StartHelper("xfce4-panel", {"--disable-wm-check"}); !result) return result;
+    panel_ = helpers_.back().get();
+    const uint32_t selection = Atom("_NET_SYSTEM_TRAY_S0");
+    QDBusConnection bus = QDBusConnection::connectToBus(sessionBus_, "desktop-session");
+    const QString watcher = "org.kde.StatusNotifierWatcher";
+    const bool ready = WaitUntil(
+        [&] {
+            auto owner = Own(xcb_get_selection_owner_reply(
+                connection_, xcb_get_selection_owner(connection_, selection), nullptr));
+            if (!owner || owner->owner == XCB_NONE) return false;
+            QDBusMessage get = QDBusMessage::createMethodCall(
+                watcher, "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties", "Get");
+            get << watcher << "IsStatusNotifierHostRegistered";
+            const QDBusMessage reply = bus.call(get, QDBus::Block, 2000);
+            return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+                   reply.arguments().first().value<QDBusVariant>().variant().toBool();
+        },
+        30000);
+    QDBusConnection::disconnectFromBus("desktop-session");
+    if (ready) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "xfce4-panel took no notification area: "
+                                       << ReadFile(Root() + "/xfce4-panel.log").toStdString();
+}
+
+void DesktopSession::KillXfcePanel() {
+    if (!panel_) return;
+    panel_->kill();
+    panel_->waitForFinished(5000);
+    std::erase_if(helpers_, [&](const auto& helper) { return helper.get() == panel_; });
+    panel_ = nullptr;
 }
 
 testing::AssertionResult DesktopSession::NestIn(const QString& display) {
@@ -584,6 +757,7 @@ void DesktopSession::StopHelpers() {
     for (auto it = helpers_.rbegin(); it != helpers_.rend(); ++it) EndProcess(**it, 3000);
     helpers_.clear();
     trayer_ = nullptr;
+    panel_ = nullptr;
 }
 
 Program& DesktopSession::StartProgram(const QStringList& args, const QProcessEnvironment& overrides,
@@ -823,6 +997,33 @@ std::vector<WindowInfo> DesktopSession::WindowsOf(const Program& program,
         if (window.pid == program.Pid()) result.push_back(std::move(window));
     }
     return result;
+}
+
+QRect DesktopSession::EmbeddedWindowOf(const Program& program) const {
+    if (!connection_ || !program.Pid()) return {};
+    std::function<QRect(xcb_window_t, int)> search = [&](xcb_window_t window, int depth) -> QRect {
+        auto tree =
+            Own(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
+        if (!tree) return {};
+        const xcb_window_t* ids = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            const WindowInfo info = Describe(ids[i]);
+            if (info.pid == program.Pid() && info.mapped && info.geometry.width() <= 48 &&
+                info.geometry.height() <= 48)
+                return info.geometry;
+            if (depth < 6) {
+                if (const QRect found = search(ids[i], depth + 1); !found.isEmpty()) return found;
+            }
+        }
+        return {};
+    };
+    // Inside the top-level windows of other clients only: the program's own stand-in sits
+    // in a window manager's frame.
+    for (const WindowInfo& top : AllWindows(false)) {
+        if (top.pid == program.Pid()) continue;
+        if (const QRect found = search(top.topLevel, 0); !found.isEmpty()) return found;
+    }
+    return {};
 }
 
 WindowInfo DesktopSession::Window(uint32_t id) const {

@@ -52,13 +52,23 @@ struct SessionOptions {
     //                user's would, through the compositor.
     //   Sway         the same way (Sway refuses root: as root it runs as nobody).
     //   NoWindowManager  Xvfb alone, for a test that manages the windows itself.
+    //   Xfce         Xvfb with xfwm4 and a private session bus; StartXfcePanel brings up
+    //                xfce4-panel with Debian's default layout.
+    //   GnomeShell   GNOME Shell nested in a window on Xvfb (gnome-shell --nested), with a
+    //                private session bus and a system bus of the session's own; the
+    //                program runs on mutter's Xwayland, as on a GNOME desktop. Its shell
+    //                answers org.gnome.Shell.Eval.
     enum class Desktop {
         Openbox,
         Weston,
         WestonOnX11,
         Sway,
-        NoWindowManager
+        NoWindowManager,
+        Xfce,
+        GnomeShell
     } desktop = Desktop::Openbox;
+    // Sway only: the number of outputs, side by side, each width x height.
+    int outputs = 1;
 };
 
 // One top-level window as the X server and the window manager see it.
@@ -129,6 +139,16 @@ public:
     // Ends trayer, as a panel that quits; nothing when it does not run.
     void StopTrayHost();
 
+    // Xfce only: starts xfce4-panel now and waits until it owns the notification area and
+    // its StatusNotifierItem watcher, with a host, is on the session bus.
+    testing::AssertionResult StartXfcePanel();
+    // Kills xfce4-panel (SIGKILL), as a panel that crashes; nothing when it does not run.
+    void KillXfcePanel();
+
+    // The address of the session's own session bus, empty when it has none (Xfce and
+    // GnomeShell have one; Env() gives it to the program).
+    QString SessionBusAddress() const { return sessionBus_; }
+
     // The display name, e.g. ":3".
     QString Display() const { return display_; }
     QString Root() const;        // the temporary folder that holds everything below
@@ -170,6 +190,10 @@ public:
     std::vector<WindowInfo> Windows(bool includeUnmapped = false) const;
     // Those of Windows() whose _NET_WM_PID is the program's.
     std::vector<WindowInfo> WindowsOf(const Program& program, bool includeUnmapped = false) const;
+    // The program's window embedded in a notification area (trayer's, a panel's): a mapped
+    // window of the program no larger than 48 x 48 inside another client's window. Its
+    // screen rectangle, empty when there is none.
+    QRect EmbeddedWindowOf(const Program& program) const;
     // The window with that id as Windows() would show it, mapped or not; id 0 if gone.
     WindowInfo Window(uint32_t id) const;
 
@@ -219,6 +243,10 @@ private:
     testing::AssertionResult StartXvfb();
     testing::AssertionResult StartWeston(bool onX11);
     testing::AssertionResult StartSway();
+    testing::AssertionResult StartGnomeShell();
+    // A dbus-daemon of the session's own: the session bus, or with a system bus's
+    // configuration the system bus; its address goes to *address.
+    testing::AssertionResult StartBus(bool system, QString* address);
     // The compositor in a window on Xvfb now serves the program on display: input and
     // screenshots stay with Xvfb.
     testing::AssertionResult NestIn(const QString& display);
@@ -253,6 +281,10 @@ private:
     xcb_connection_t* hostConnection_ = nullptr;
     uint32_t hostRoot_ = 0;
     QString swaySocket_;
+    QString sessionBus_;
+    QString systemBus_;
+    QString xauthority_;         // mutter's Xwayland lets in only who shows its cookie
+    QProcess* panel_ = nullptr;  // xfce4-panel, one of helpers_ while it runs
     int buttonsHeld_ = 0;
     QString program_;
 };

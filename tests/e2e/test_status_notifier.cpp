@@ -13,9 +13,12 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 #include "ProgramWindows.h"
+#include "StartupMessages.h"
+#include "StatusNotifierClient.h"
 
 namespace {
 
@@ -23,7 +26,6 @@ using namespace e2e;
 
 const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kItem = QStringLiteral("org.kde.StatusNotifierItem");
-const QString kMenu = QStringLiteral("com.canonical.dbusmenu");
 
 // The watcher's interface. Its properties are declared, so that they appear in the
 // introspection data Qt reads them through.
@@ -54,63 +56,28 @@ signals:
 };
 
 // The object the adaptor hangs on.
+// Counts the menu's announcements that entries changed, which hosts showing the menu
+// follow without reading it again.
+class ChangeCounter : public QObject {
+    Q_OBJECT
+public:
+    int changes = 0;
+public slots:
+    void Changed() { ++changes; }
+};
+
 class WatcherObject : public QObject {
 public:
     WatcherObject() : adaptor(new WatcherAdaptor(this)) {}
     WatcherAdaptor* adaptor;
 };
 
-// One entry of an exported menu.
-struct MenuEntry {
-    int id = 0;
-    QString label;
-    bool enabled = true;
-    bool separator = false;
-};
-
-QVariantMap ReadProperties(const QDBusArgument& arg) {
-    QVariantMap map;
-    arg >> map;
-    return map;
-}
-
-// The children of the layout's root: (ia{sv}av), each child a variant holding the same.
-std::vector<MenuEntry> ParseLayout(const QDBusArgument& layout) {
-    std::vector<MenuEntry> entries;
-    int rootId = 0;
-    layout.beginStructure();
-    layout >> rootId;
-    ReadProperties(layout);
-    layout.beginArray();
-    while (!layout.atEnd()) {
-        QDBusVariant child;
-        layout >> child;
-        const QDBusArgument item = child.variant().value<QDBusArgument>();
-        MenuEntry entry;
-        item.beginStructure();
-        item >> entry.id;
-        const QVariantMap props = ReadProperties(item);
-        item.beginArray();
-        while (!item.atEnd()) {
-            QDBusVariant ignored;
-            item >> ignored;
-        }
-        item.endArray();
-        item.endStructure();
-        entry.label = props.value("label").toString();
-        entry.enabled = props.value("enabled", true).toBool();
-        entry.separator = props.value("type").toString() == "separator";
-        entries.push_back(entry);
-    }
-    layout.endArray();
-    layout.endStructure();
-    return entries;
-}
-
 class StatusNotifierHost : public ::testing::Test {
 protected:
+    // The desktop the host's panel sits on.
+    virtual SessionOptions Desktop() const { return {}; }
     void SetUp() override {
-        ASSERT_TRUE(session.Start());
+        ASSERT_TRUE(session.Start(Desktop()));
         bus.setProgram("dbus-daemon");
         bus.setArguments({"--session", "--nofork", "--nopidfile", "--print-address=1"});
         bus.start();
@@ -152,38 +119,15 @@ protected:
         return watcher && !watcher->adaptor->items_.isEmpty() ? watcher->adaptor->items_.last()
                                                               : QString();
     }
+    StatusNotifierClient Client() const { return StatusNotifierClient(*connection, Item()); }
     QDBusMessage Call(const QString& path, const QString& interface, const QString& method,
                       const QVariantList& args) {
-        QDBusMessage m = QDBusMessage::createMethodCall(Item(), path, interface, method);
-        m.setArguments(args);
-        return connection->call(m, QDBus::Block, 10000);
+        return Client().Call(path, interface, method, args);
     }
-    QVariant ItemProperty(const QString& name) {
-        const QDBusMessage reply =
-            Call("/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get", {kItem, name});
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
-        return reply.arguments().first().value<QDBusVariant>().variant();
-    }
-    QString MenuPath() { return ItemProperty("Menu").value<QDBusObjectPath>().path(); }
-    // What a host shows on a right click: it announces the menu, then reads it.
-    std::vector<MenuEntry> OpenMenu() {
-        const QString path = MenuPath();
-        Call(path, kMenu, "AboutToShow", {0});
-        const QDBusMessage reply = Call(path, kMenu, "GetLayout", {0, -1, QStringList()});
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2) {
-            ADD_FAILURE() << "GetLayout: " << reply.errorMessage().toStdString();
-            return {};
-        }
-        return ParseLayout(reply.arguments().at(1).value<QDBusArgument>());
-    }
+    QVariant ItemProperty(const QString& name) { return Client().ItemProperty(name); }
+    std::vector<MenuEntry> OpenMenu() { return Client().OpenMenu(); }
     void ClickEntry(const QString& label) {
-        for (const MenuEntry& e : OpenMenu()) {
-            if (e.label != label) continue;
-            Call(MenuPath(), kMenu, "Event",
-                 {e.id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
-            return;
-        }
-        ADD_FAILURE() << "no entry " << label.toStdString();
+        if (!Client().ClickEntry(label)) ADD_FAILURE() << "no entry " << label.toStdString();
     }
     bool HasStandIn(const Program& p) const {
         for (const WindowInfo& w : session.WindowsOf(p))
@@ -236,12 +180,11 @@ TEST_F(StatusNotifierHost, TheHostShowsTheMenuAndTheAboutBoxGreysItAndComesForwa
 
     // The entries in order, those nobody handles greyed.
     std::vector<MenuEntry> menu = OpenMenu();
-    QStringList labels;
-    for (const MenuEntry& e : menu) labels << (e.separator ? QStringLiteral("—") : e.label);
-    EXPECT_EQ(labels, QString::fromUtf8("새 쪽지|—|쪽지 관리하기...|—|쪽지 모두 펼치기|쪽지 모두 "
-                                        "접기|쪽지 모두 버리기|—|쪽지 꾸러미 불러오기|쪽지 꾸러미 "
-                                        "저장하기|—|환경 설정|솔마루 쪽지 정보...|—|끝")
-                          .split('|'));
+    EXPECT_EQ(Labels(menu),
+              QString::fromUtf8("새 쪽지|—|쪽지 관리하기...|—|쪽지 모두 펼치기|쪽지 모두 "
+                                "접기|쪽지 모두 버리기|—|쪽지 꾸러미 불러오기|쪽지 꾸러미 "
+                                "저장하기|—|환경 설정|솔마루 쪽지 정보...|—|끝")
+                  .split('|'));
     for (const MenuEntry& e : menu) {
         if (e.label == QString::fromUtf8("새 쪽지") || e.label == QString::fromUtf8("끝") ||
             e.label == QString::fromUtf8("솔마루 쪽지 정보...")) {
@@ -250,9 +193,14 @@ TEST_F(StatusNotifierHost, TheHostShowsTheMenuAndTheAboutBoxGreysItAndComesForwa
     }
 
     // With the about box open every entry is greyed, and Activate brings the box forward.
+    ChangeCounter counter;
+    ASSERT_TRUE(connection->connect(Item(), Client().MenuPath(), "com.canonical.dbusmenu",
+                                    "ItemsPropertiesUpdated", &counter, SLOT(Changed())));
     ClickEntry(QString::fromUtf8("솔마루 쪽지 정보..."));
     ASSERT_TRUE(session.WaitUntil(
         [&] { return TitledWindow(session, p, QString::fromUtf8("솔마루 쪽지 정보")).id != 0; }));
+    EXPECT_TRUE(session.WaitUntil([&] { return counter.changes > 0; }))
+        << "the host was not told of the greying";
     const WindowInfo about = TitledWindow(session, p, QString::fromUtf8("솔마루 쪽지 정보"));
     for (const MenuEntry& e : OpenMenu()) {
         if (!e.separator) {
@@ -304,6 +252,100 @@ TEST_F(StatusNotifierHost, WithoutASessionBusTheStandInTakesOver) {
     EXPECT_TRUE(session.WaitUntil([&] { return HasStandIn(p); }));
     ASSERT_TRUE(session.SendCommand(32866));
     EXPECT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 2; }));
+    ASSERT_TRUE(session.SendCommand(32779));
+    EXPECT_EQ(p.WaitForExit(10000), 0) << p.Stderr().constData();
+}
+
+// The order of a login where an X notification area comes first and the panel's watcher
+// later (and goes again): the icon moves from the X tray to the host and back, its menu
+// working on each.
+TEST_F(StatusNotifierHost, AWatcherThatComesAfterAnXTrayTakesTheIconAndGivesItBack) {
+    StopWatcher();
+    ASSERT_TRUE(session.StartTrayHost());
+    QProcessEnvironment env;
+    env.insert("DBUS_SESSION_BUS_ADDRESS", address);
+    Program& p = session.StartProgram({}, env);
+    ASSERT_TRUE(session.WaitForCommandSocket(20000)) << p.Stderr().constData();
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 1; }));
+    ASSERT_TRUE(session.WaitUntil([&] { return !session.EmbeddedWindowOf(p).isEmpty(); }))
+        << "the icon never docked in the X tray";
+
+    ASSERT_NO_FATAL_FAILURE(StartWatcher());
+    ASSERT_TRUE(session.WaitUntil([&] { return !watcher->adaptor->items_.isEmpty(); }))
+        << "the item did not register with the watcher that came";
+    EXPECT_TRUE(session.WaitUntil([&] { return session.EmbeddedWindowOf(p).isEmpty(); }))
+        << "the icon stayed in the X tray as well";
+    EXPECT_FALSE(HasStandIn(p));
+    ClickEntry(QString::fromUtf8("새 쪽지"));
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 2; }));
+
+    // The watcher gone, the X tray embeds the icon again and its right click opens the menu.
+    StopWatcher();
+    QRect docked;
+    ASSERT_TRUE(session.WaitUntil([&] {
+        return !(docked = session.EmbeddedWindowOf(p)).isEmpty();
+    })) << "the icon did not go back to the X tray";
+    EXPECT_FALSE(HasStandIn(p));
+    ASSERT_TRUE(session.Click(docked.center().x(), docked.center().y(), 3));
+    ASSERT_TRUE(session.WaitUntil([&] { return PopupMenus(session, p).size() == 1; }));
+    ASSERT_TRUE(session.KeyPress("Down Return"));
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 3; }));
+    ASSERT_TRUE(session.SendCommand(32779));
+    EXPECT_EQ(p.WaitForExit(10000), 0) << p.Stderr().constData();
+}
+
+// GNOME's extension begins a startup notification for a click and hands its id to the
+// item as an activation token: the item completes it, or a busy pointer spins until the
+// desktop gives up.
+TEST_F(StatusNotifierHost, AnActivationTokenCompletesItsStartupNotification) {
+    StartupMessages startup(session.Display());
+    ASSERT_TRUE(startup.Watching());
+    Program& p = StartProgram();
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 1; }));
+    const QString token = QStringLiteral("panel/duduzoz/7-1-host id_TIME42");
+    Call("/StatusNotifierItem", kItem, "ProvideXdgActivationToken", {token});
+    Call("/StatusNotifierItem", kItem, "Activate", {0, 0});
+    EXPECT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).empty(); }));
+    EXPECT_TRUE(session.WaitUntil([&] {
+        return startup.Received().contains("remove: ID=\"panel/duduzoz/7-1-host id_TIME42\"");
+    })) << startup.Received().join(" | ").toStdString();
+    ASSERT_TRUE(session.SendCommand(32779));
+    EXPECT_EQ(p.WaitForExit(10000), 0) << p.Stderr().constData();
+}
+
+// Sway's bar is a Wayland surface: XWayland knows no pointer over it, so where the menu
+// opens comes from the host's ContextMenu, which gives the click's place on the desktop.
+class StatusNotifierHostOnSway : public StatusNotifierHost {
+protected:
+    SessionOptions Desktop() const override {
+        return {.desktop = SessionOptions::Desktop::Sway, .outputs = 2};
+    }
+    void SetUp() override {
+        if (QStandardPaths::findExecutable("sway").isEmpty())
+            GTEST_SKIP() << "sway is not installed";
+        StatusNotifierHost::SetUp();
+    }
+};
+
+TEST_F(StatusNotifierHostOnSway, TheMenuOpensWhereTheHostSaysOnTheOutputThatHoldsIt) {
+    Program& p = StartProgram();
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 1; }));
+    // The pointer last seen by XWayland: over the note, on the first output.
+    const WindowInfo note = NoteWindows(session, p).front();
+    ASSERT_LT(note.geometry.right(), 1024);
+    ASSERT_TRUE(session.MoveMouse(note.geometry.center().x(), note.geometry.center().y()));
+    ASSERT_TRUE(session.WaitUntil([&] { return session.Window(note.id).id != 0; }));
+
+    // A right click on the bar at the bottom of the second output.
+    const QPoint click(1024 + 1000, 760);
+    Client().ContextMenu(click.x(), click.y());
+    std::vector<WindowInfo> menus;
+    ASSERT_TRUE(session.WaitUntil([&] { return (menus = PopupMenus(session, p)).size() == 1; }))
+        << DescribeWindows(session.WindowsOf(p));
+    const QRect menu = menus.front().geometry;
+    EXPECT_TRUE(QRect(1024, 0, 1024, 768).contains(menu)) << menu.x() << "," << menu.y();
+    // At the click, moved only as far as the output's edges make it.
+    EXPECT_TRUE(menu.adjusted(0, 0, 1, 1).contains(click)) << menu.x() << "," << menu.y();
     ASSERT_TRUE(session.SendCommand(32779));
     EXPECT_EQ(p.WaitForExit(10000), 0) << p.Stderr().constData();
 }

@@ -29,29 +29,6 @@ QString RunTool(const DesktopSession& s, const QString& program, const QStringLi
     return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
 }
 
-// The icon embedded in trayer: a small mapped window of the program inside the panel.
-QRect DockedIcon(const DesktopSession& s) {
-    const QString panel =
-        RunTool(s, "xdotool", {"search", "--classname", "^panel$"}).section('\n', 0, 0);
-    if (panel.isEmpty()) return {};
-    const QStringList lines = RunTool(s, "xwininfo", {"-tree", "-id", panel}).split('\n');
-    for (const QString& line : lines) {
-        if (!line.contains("\"duduzoz\"")) continue;
-        const QString id = line.trimmed().section(' ', 0, 0);
-        const QString shell = RunTool(s, "xdotool", {"getwindowgeometry", "--shell", id});
-        int x = -1, y = -1, w = 0, h = 0;
-        for (const QString& kv : shell.split('\n')) {
-            const QString key = kv.section('=', 0, 0), value = kv.section('=', 1);
-            if (key == "X") x = value.toInt();
-            if (key == "Y") y = value.toInt();
-            if (key == "WIDTH") w = value.toInt();
-            if (key == "HEIGHT") h = value.toInt();
-        }
-        if (w > 0 && w <= 48 && h > 0 && h <= 48) return QRect(x, y, w, h);
-    }
-    return {};
-}
-
 class Tray : public ::testing::TestWithParam<bool> {
 protected:
     void StartProgram() {
@@ -60,9 +37,13 @@ protected:
         ASSERT_TRUE(session.WaitForCommandSocket(20000)) << program->Stderr().constData();
         ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, *program).size() == 1; }));
         if (GetParam()) {
-            ASSERT_TRUE(session.WaitUntil([&] { return !DockedIcon(session).isEmpty(); }))
-                << "the icon never docked";
-            icon = DockedIcon(session);
+            ASSERT_TRUE(session.WaitUntil([&] {
+                return !session.EmbeddedWindowOf(*program).isEmpty();
+            })) << "the icon never docked";
+            icon = session.EmbeddedWindowOf(*program);
+            // Room for the icon in the tray, as large as the tray is high.
+            EXPECT_GE(icon.width(), 22);
+            EXPECT_GE(icon.height(), 22);
         } else {
             ASSERT_TRUE(session.WaitUntil([&] {
                 for (const WindowInfo& w : session.WindowsOf(*program))
@@ -201,14 +182,14 @@ TEST(TrayComesAndGoes, TheIconMovesWithoutTheProgramAskingTheServer) {
     EXPECT_EQ(idleRequests(), 0u) << "the idle program talks to the X server";
 
     ASSERT_TRUE(session.StartTrayHost());
-    ASSERT_TRUE(session.WaitUntil([&] { return !DockedIcon(session).isEmpty(); }))
+    ASSERT_TRUE(session.WaitUntil([&] { return !session.EmbeddedWindowOf(program).isEmpty(); }))
         << "the icon never docked";
     EXPECT_TRUE(session.WaitUntil([&] { return StandIn(session, program).isEmpty(); }));
     EXPECT_EQ(idleRequests(), 0u) << "the idle program talks to the X server";
 
     // Docked, the icon takes clicks: the left one shows the notes again, and the counter
     // sees the requests that takes.
-    const QRect docked = DockedIcon(session);
+    const QRect docked = session.EmbeddedWindowOf(program);
     const uint64_t beforeShowing = counter.Requests();
     ASSERT_TRUE(session.Click(docked.center().x(), docked.center().y()));
     EXPECT_TRUE(session.WaitUntil([&] { return NoteWindows(session, program).size() == 1; }));

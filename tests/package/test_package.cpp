@@ -309,6 +309,8 @@ TEST_F(Package, InstalledDesktopEntryAndMetadataValidateAndAgreeWithThePackage) 
         EXPECT_TRUE(keywords.contains(QString::fromUtf8(word))) << word;
     EXPECT_FALSE(entry["GenericName"].isEmpty());
     EXPECT_FALSE(entry["GenericName[ko]"].isEmpty());
+    // The class the program's windows carry: desktops find the entry of a window by it.
+    EXPECT_EQ(entry["StartupWMClass"], "duduzoz");
 
     QFile xmlFile(metainfoFile);
     ASSERT_TRUE(xmlFile.open(QIODevice::ReadOnly));
