@@ -6,11 +6,11 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "alarm/AlarmTime.h"
 #include "app/MainFrame.h"
 #include "note/Note.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
+#include "settings/AlarmTime.h"
 
 namespace {
 

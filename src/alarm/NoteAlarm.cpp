@@ -8,7 +8,6 @@
 #include "alarm/AlarmDialogs.h"
 #include "alarm/AlarmListDlg.h"
 #include "alarm/AlarmRing.h"
-#include "alarm/AlarmTime.h"
 #include "app/MainFrame.h"
 #include "note/Note.h"
 #include "note/NoteEdit.h"
@@ -18,6 +17,7 @@
 #include "platform/Sound.h"
 #include "platform/Window.h"
 #include "res/CommandIds.h"
+#include "settings/AlarmTime.h"
 
 int ringPhase = 0;
 

@@ -3,10 +3,10 @@
 
 #include <QPointer>
 
-#include "app/ChooseFile.h"
 #include "app/MainFrame.h"
 #include "platform/MessageBox.h"
 #include "res/Strings.h"
+#include "settings/ChooseFile.h"
 #include "settings/NoteDialog.h"
 
 namespace {

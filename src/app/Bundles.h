@@ -6,4 +6,4 @@
 // of CMainFrame (SaveBundle, LoadBundle, DiscardAllNotes, declared in app/MainFrame.h);
 // they choose files through ChooseFile.
 
-#include "app/ChooseFile.h"
+#include "settings/ChooseFile.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/Wheel.h"
+#include "platform/Wheel.h"
 #include "settings/NoteDialog.h"
 
 class CMainFrame;

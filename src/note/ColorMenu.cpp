@@ -5,9 +5,9 @@
 #include <QProxyStyle>
 #include <QStyleOptionMenuItem>
 
-#include "note/NoteColors.h"
 #include "platform/Dispatch.h"
 #include "res/CommandIds.h"
+#include "settings/NoteColors.h"
 
 namespace {
 

@@ -19,7 +19,6 @@
 #include "app/MainFrame.h"
 #include "note/Animation.h"
 #include "note/DiscardQuestion.h"
-#include "note/NoteColors.h"
 #include "note/NoteEdit.h"
 #include "platform/Cp949.h"
 #include "platform/MessageBox.h"
@@ -28,6 +27,7 @@
 #include "platform/Window.h"
 #include "res/CommandIds.h"
 #include "res/Pictures.h"
+#include "settings/NoteColors.h"
 #include "settings/NoteDialog.h"
 
 namespace {

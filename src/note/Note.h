@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/Wheel.h"
 #include "note/NotePainter.h"
 #include "platform/Dispatch.h"
 #include "platform/LogFont.h"
 #include "platform/Rect.h"
+#include "platform/Wheel.h"
 
 class CColorMenu;
 class CMainFrame;

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/Wheel.h"
+#include "platform/Wheel.h"
 
 class CNote;
 

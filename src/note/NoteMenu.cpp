@@ -7,7 +7,6 @@
 #include <QTextCursor>
 #include <memory>
 
-#include "alarm/AlarmTime.h"
 #include "app/MainFrame.h"
 #include "note/ColorMenu.h"
 #include "note/Note.h"
@@ -21,6 +20,7 @@
 #include "platform/SystemInfo.h"
 #include "res/CommandIds.h"
 #include "res/Strings.h"
+#include "settings/AlarmTime.h"
 #include "settings/NoteDialog.h"
 
 namespace {

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <string>
 
-#include "app/ChooseFile.h"
 #include "note/Note.h"
 #include "note/NoteEdit.h"
 #include "platform/MessageBox.h"
 #include "platform/RegularFile.h"
 #include "platform/SafeSave.h"
 #include "res/Strings.h"
+#include "settings/ChooseFile.h"
 
 namespace {
 

@@ -10,10 +10,7 @@
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 
-#include "alarm/AlarmTime.h"
-#include "app/ChooseFile.h"
 #include "app/MainFrame.h"
-#include "note/NoteColors.h"
 #include "platform/Autostart.h"
 #include "platform/Cp949.h"
 #include "platform/FontDialog.h"
@@ -25,6 +22,9 @@
 #include "res/CommandIds.h"
 #include "res/Pictures.h"
 #include "res/Strings.h"
+#include "settings/AlarmTime.h"
+#include "settings/ChooseFile.h"
+#include "settings/NoteColors.h"
 #include "settings/SettingsFile.h"
 
 namespace {

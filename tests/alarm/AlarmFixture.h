@@ -15,7 +15,6 @@
 #include <functional>
 #include <memory>
 
-#include "alarm/AlarmTime.h"
 #include "app/MainFrame.h"
 #include "common/FrameFixture.h"
 #include "common/TimeOf.h"
@@ -26,6 +25,7 @@
 #include "platform/Sound.h"
 #include "res/CommandIds.h"
 #include "res/Strings.h"
+#include "settings/AlarmTime.h"
 
 namespace alarmtest {
 

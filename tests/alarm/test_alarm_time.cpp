@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "alarm/AlarmTime.h"
 #include "common/TimeOf.h"
+#include "settings/AlarmTime.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "app/Wheel.h"
+#include "platform/Wheel.h"
 
 namespace {
 

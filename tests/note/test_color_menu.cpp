@@ -6,9 +6,9 @@
 #include <QTest>
 
 #include "note/ColorMenu.h"
-#include "note/NoteColors.h"
 #include "platform/Dispatch.h"
 #include "res/CommandIds.h"
+#include "settings/NoteColors.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "NoteTestSupport.h"
 #include "common/TimeOf.h"
 #include "note/ColorMenu.h"
-#include "note/NoteColors.h"
 #include "note/NoteMenu.h"
 #include "platform/Cp949.h"
 #include "res/CommandIds.h"
+#include "settings/NoteColors.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include "note/NoteColors.h"
 #include "note/NotePainter.h"
+#include "settings/NoteColors.h"
 
 namespace {
 

@@ -17,7 +17,6 @@
 
 #include "app/MainFrame.h"
 #include "note/Note.h"
-#include "note/NoteColors.h"
 #include "note/NoteEdit.h"
 #include "note/StateFile.h"
 #include "note/TextFile.h"
@@ -29,6 +28,7 @@
 #include "platform/Sound.h"
 #include "platform/SystemInfo.h"
 #include "res/Strings.h"
+#include "settings/NoteColors.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "alarm/AlarmTime.h"
+#include "settings/AlarmTime.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/ChooseFile.h"
+#include "settings/ChooseFile.h"
 
 #include <QDir>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/Wheel.h"
+#include "platform/Wheel.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "note/NoteColors.h"
+#include "settings/NoteColors.h"
 
 QColor NoteColor(int colorIndex) {
     const NoteColorEntry& e = noteColorTable[(colorIndex >= 0 && colorIndex < 4) ? colorIndex : 0];
