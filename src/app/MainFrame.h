@@ -14,8 +14,8 @@
 
 #include "app/TrayIcon.h"
 #include "note/Note.h"
+#include "note/NotePrinter.h"
 #include "platform/Dispatch.h"
-#include "platform/Printer.h"
 #include "settings/NoteSettings.h"
 
 class CColorMenu;
@@ -138,10 +138,8 @@ public:
     // The folder a "ZEL Path" key names, else fallback; always ending with "/".
     QString ResolveFolder(const QString& key, const QString& fallback) const;
 
-    // Printing (src/note/Print.cpp): the printer set-up of command 57606 and of the
-    // notes' and the manager's 32820; its choice serves every later print.
-    void OnPrinterSetup();
-    PrinterSelection printerSelection;
+    // Printing: the printer set-up and its choice, which serves every later print.
+    NotePrinter printing;
 
     // The note manager (src/manager/): command 32867, and the tray icon's default action
     // when the manager is the default. One at a time.

@@ -25,7 +25,7 @@ CNoteApp::CNoteApp() {
     g_app = this;
     MapCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
     MapCommand(ID_FILE_PRINT_SETUP, [this] {
-        if (mainFrame_) mainFrame_->OnPrinterSetup();
+        if (mainFrame_) mainFrame_->printing.OnPrinterSetup();
     });
 }
 
@@ -37,10 +37,6 @@ CNoteApp::~CNoteApp() {
 
 CNoteApp* CNoteApp::Instance() {
     return g_app;
-}
-
-CMainFrame* AfxGetMainFrame() {
-    return g_app ? g_app->MainFrame() : nullptr;
 }
 
 bool InstallQtTranslation() {

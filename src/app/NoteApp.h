@@ -32,9 +32,6 @@ private:
     std::unique_ptr<CommandSocketServer> commandSocket_;
 };
 
-// The main frame of the running program, or nullptr (the framework's "main window").
-CMainFrame* AfxGetMainFrame();
-
 // Installs Qt's own Korean texts (file choosers, the edit context menu, ...), whatever the
 // user's locale: the program speaks Korean throughout. False when the translation is not
 // installed (Qt's texts then stay English).

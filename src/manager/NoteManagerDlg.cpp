@@ -22,7 +22,6 @@
 #include "manager/NoteManagerState.h"
 #include "note/Note.h"
 #include "note/NoteEdit.h"
-#include "note/Print.h"
 #include "note/TextFile.h"
 #include "platform/LogFont.h"
 #include "platform/Menu.h"
@@ -426,12 +425,12 @@ void CNoteManagerDlg::MapManagerCommands() {
     });
     MapNoteCommand(ID_PRINT, [this](CNote* note) {
         StoreEditorText();
-        PrintNote(note);
+        if (mainFrame_) mainFrame_->printing.PrintNote(note);
     });
     MapCommand(
         ID_PRINTER_SETUP,
         [this] {
-            if (mainFrame_) mainFrame_->OnPrinterSetup();
+            if (mainFrame_) mainFrame_->printing.OnPrinterSetup();
         },
         [] { return true; });
 }

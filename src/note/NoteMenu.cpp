@@ -11,7 +11,6 @@
 #include "note/ColorMenu.h"
 #include "note/Note.h"
 #include "note/NoteEdit.h"
-#include "note/Print.h"
 #include "note/TextFile.h"
 #include "platform/Cp949.h"
 #include "platform/Menu.h"
@@ -97,9 +96,11 @@ void CNote::MapNoteCommands() {
         ID_NETWORK_SEND, [this] { OnNetworkSend(); }, enabled(ID_NETWORK_SEND));
     MapCommand(ID_LOAD_TEXT, [this] { OnLoadText(this); });
     MapCommand(ID_SAVE_TEXT, [this] { OnSaveText(this); });
-    MapCommand(ID_PRINT, [this] { PrintNote(this); });
+    MapCommand(ID_PRINT, [this] {
+        if (mainFrame) mainFrame->printing.PrintNote(this);
+    });
     MapCommand(ID_PRINTER_SETUP, [this] {
-        if (mainFrame) mainFrame->OnPrinterSetup();
+        if (mainFrame) mainFrame->printing.OnPrinterSetup();
     });
     MapCommand(ID_NOTE_NEW_FROM_BUTTON, [this] {
         if (mainFrame) mainFrame->CreateNote(nullptr, -1);

@@ -3,23 +3,16 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPrinter>
 #include <QTextLayout>
 #include <QTextOption>
 #include <algorithm>
 #include <cmath>
 
-#include "app/MainFrame.h"
-#include "app/NoteApp.h"
-#include "note/Note.h"
-#include "note/NoteEdit.h"
 #include "note/Paging.h"
-#include "platform/Cp949.h"
-#include "res/Strings.h"
-#include "settings/NoteDialog.h"
 
 namespace {
 
@@ -106,28 +99,4 @@ int PrintPages(QPainter& painter, QPagedPaintDevice& device, const QString& text
                          QPointF(page.left(), page.top() + line.top));
     }
     return static_cast<int>(pages.size());
-}
-
-void PrintNote(CNote* note) {
-    if (!note || !note->edit) return;
-    CMainFrame* frame = note->mainFrame ? note->mainFrame : AfxGetMainFrame();
-    if (!frame) return;
-    QString text = FromCp949(CopyText(note->edit), true);
-    // Nothing to print: no job at all, not an empty page.
-    while (text.endsWith(u'\n')) text.chop(1);
-    if (text.isEmpty()) return;
-
-    QPrinter* printer = frame->printerSelection.PrinterForPrinting();
-    if (!printer) return;
-    printer->setDocName(LoadString(IDS_APP_TITLE));
-    QPainter painter;
-    if (!painter.begin(printer)) return;
-    PrintPages(painter, *printer, text, QRect(0, 0, printer->width(), printer->height()));
-    painter.end();
-}
-
-void CMainFrame::OnPrinterSetup() {
-    // Counted: while it is up, a tray click only brings it forward.
-    ModalDepthGuard depth;
-    printerSelection.SetUp(nullptr);
 }

@@ -122,7 +122,7 @@ TEST_F(Print, TabsStandEveryEightAverageCharacters) {
         left[m.captured(2)] = m.captured(1).toDouble();
     }
     ASSERT_EQ(left.size(), 3u) << Output("pdftotext", {"-bbox", pdf, "-"}).toStdString();
-    QPrinter* printer = frame->printerSelection.PrinterForPrinting();
+    QPrinter* printer = frame->printing.printerSelection.PrinterForPrinting();
     ASSERT_NE(printer, nullptr);
     const QFont font(QGuiApplication::font(), printer);
     const double tab =
@@ -140,7 +140,7 @@ TEST_F(Print, NothingIsPrintedForAnEmptyNoteOrWithoutPrinter) {
     // A cancelled set-up chooses nothing.
     note->OnCommand(ID_PRINTER_SETUP);
     EXPECT_EQ(modal.printerSetupRequests(), 1);
-    EXPECT_FALSE(frame->printerSelection.HasChoice());
+    EXPECT_FALSE(frame->printing.printerSelection.HasChoice());
     note->OnCommand(ID_PRINT);
 
     ChoosePdfPrinter();
