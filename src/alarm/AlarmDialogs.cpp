@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "app/MainFrame.h"
 #include "note/Note.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
@@ -136,12 +135,11 @@ void CAlarmSetDlg::OnOK() {
 // ---------------------------------------------------------------------------------------
 // Answering a ring.
 
-CAlarmRingDlg::CAlarmRingDlg(CMainFrame* frame, CNote* anchor, int amount, int unit,
-                             QWidget* parent)
+CAlarmRingDlg::CAlarmRingDlg(AlarmHost* host, CNote* anchor, int amount, int unit, QWidget* parent)
     : CNoteDialog(158, parent),
       snoozeAmount(amount),
       snoozeUnit(unit),
-      mainFrame(frame),
+      mainFrame(host),
       anchorWnd(anchor) {
     // Before the window exists, so that the window manager places it by its frame.
     if (anchorWnd) CenterDialogOn(this, anchorWnd);

@@ -7,7 +7,7 @@
 
 #include "settings/NoteDialog.h"
 
-class CMainFrame;
+class AlarmHost;
 class CNote;
 
 // Moves dialog, without resizing, so that its client area's size centres it on anchor's
@@ -44,14 +44,13 @@ class CAlarmRingDlg : public CNoteDialog {
 public:
     enum RingChoice { RingSnooze = 0, RingShow = 1, RingDiscard = 2 };
 
-    CAlarmRingDlg(CMainFrame* frame, CNote* anchor, int amount, int unit,
-                  QWidget* parent = nullptr);
+    CAlarmRingDlg(AlarmHost* host, CNote* anchor, int amount, int unit, QWidget* parent = nullptr);
 
     std::int32_t snoozeAmount = 0;
     int snoozeUnit = 0;
     std::int32_t snoozeSeconds = 0;
     int ringChoice = RingShow;
-    CMainFrame* mainFrame = nullptr;
+    AlarmHost* mainFrame = nullptr;
     QPointer<CNote> anchorWnd;
 
 protected:

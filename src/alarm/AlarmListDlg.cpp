@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <cmath>
 
+#include "app/MainFrame.h"
 #include "note/Note.h"
 #include "note/NoteEdit.h"
 #include "platform/Cp949.h"
@@ -164,7 +165,7 @@ void CAlarmListDlg::OnControlClicked(int id) {
         note->Reveal(true, true);
         note->activateWindow();
     } else if (id == kClearButton) {
-        note->CancelAlarm();
+        if (note->mainFrame) note->mainFrame->CancelAlarm(note);
         CheckCounts();
         if (note) note->update();
     } else {

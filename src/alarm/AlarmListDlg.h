@@ -14,7 +14,7 @@ class QPainter;
 QString AlarmLineText(const CNote* note);
 
 // The list of every note whose alarm waits or rings (template 500), in alarm order. It
-// follows the main frame's two alarm lists while open. A plain dialog: it leaves
+// follows the alarm clock's two lists while open. A plain dialog: it leaves
 // g_modalDepth alone, so the tray menu stays usable.
 class CAlarmListDlg : public CDialog {
     Q_OBJECT

@@ -13,6 +13,7 @@
 #include "note/ColorMenu.h"
 #include "note/NoteEdit.h"
 #include "platform/Cp949.h"
+#include "platform/HelpKey.h"
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalLoop.h"
@@ -124,12 +125,14 @@ void CMainFrame::MapCommands() {
         if (colorMenu) TrackPopupMenu(colorMenu.get(), QCursor::pos());
     });
     map(ID_SHOW_TRAY_MENU, [this] { ShowTrayMenuAt(QCursor::pos()); });
-    map(ID_HELP, AlarmListCommand());
+    map(ID_HELP, [this] { alarms.OpenAlarmList(); });
     map(ID_DISCARD_ALL, [this] { DiscardAllNotes(); });
     map(ID_LOAD_BUNDLE, [this] { LoadBundle(); });
     map(ID_SAVE_BUNDLE, [this] { SaveBundle(); });
     map(ID_NOTE_MANAGER, [this] { OpenNoteManager(); });
     map(ID_SETTINGS, [this] { OpenSettings(); });
+    // F1 in every window of the program asks for the alarm list, as the platform's help key.
+    InstallHelpKey(this, ID_HELP);
 }
 
 bool CMainFrame::HandlesCommand(UINT id) const {
@@ -172,10 +175,7 @@ void CMainFrame::OnTimer(UINT timerId) {
         // A tray host may come or go at any time.
         trayIcon.Platform().CheckHost();
         // Alarm check.
-        PostAlarmCheck();
-    } else if (timerId == TIMER_RING) {
-        // Ring tick.
-        RingTick();
+        alarms.PostAlarmCheck();
     }
 }
 
@@ -241,7 +241,7 @@ void CMainFrame::DestroyWindow() {
 void CMainFrame::FinishDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
-    KillTimer(TIMER_RING);
+    alarms.KillTimer(TIMER_RING);
     KillTimer(TIMER_CLOCK);
     if (autosave) autosave->Stop();
     screenWatch.reset();
@@ -249,8 +249,8 @@ void CMainFrame::FinishDestroy() {
     WriteSettings();
     DestroyAllNotes(true);
     allNotes.clear();
-    alarmNotes.clear();
-    ringQueue.clear();
+    alarms.alarmNotes.clear();
+    alarms.ringQueue.clear();
     colorMenu.reset();
     // Network shutdown.
     if (networkReady == 1) StopNetwork();

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "alarm/AlarmClock.h"
+#include "alarm/AlarmHost.h"
 #include "app/TrayIcon.h"
 #include "note/Note.h"
 #include "note/NotePrinter.h"
@@ -29,7 +31,7 @@ class QWidget;
 // settings, the folders and file paths, the tray icon, the alarm lists and the timers,
 // carries out start-up and shutdown and handles the tray menu's commands. It has no
 // window of its own.
-class CMainFrame : public CCmdTarget {
+class CMainFrame : public CCmdTarget, public AlarmHost {
 public:
     CMainFrame();
     ~CMainFrame() override;
@@ -39,7 +41,7 @@ public:
     // The shutdown sequence, then the application's event loop is told to end. Inside
     // a modal run it waits until every run has unwound.
     void DestroyWindow();
-    bool IsWindow() const { return created_ && !destroyed_; }
+    bool IsWindow() const override { return created_ && !destroyed_; }
 
     // Note registry.
     CNote* CreateNote(const RECT* place, int colour);
@@ -48,7 +50,7 @@ public:
     bool IsSlotTaken(const RECT& cell) const;
     void UnregisterNote(CNote* note);
     void DestroyAllNotes(bool silent);
-    void EnableNotes(bool enable);
+    void EnableNotes(bool enable) override;
     void FoldAllNotes();
     void UnfoldAllNotes();
     void ShowAllNotes();
@@ -102,21 +104,16 @@ public:
     void OnTimer(UINT timerId) override;
     LRESULT OnTrayNotify(WPARAM id, LPARAM mouseMessage);
 
-    // Alarms (src/alarm/): alarmNotes holds exactly the notes whose alarm is set.
-    void AddAlarmNote(CNote* note);
-    void RemoveAlarmNote(CNote* note);
-    // Timer 2 posts the alarm check, so that its notices run outside the timer handler.
-    void PostAlarmCheck();
-    void CheckAlarms();
-    // Announces a due note, then lets it ring (period: the ring tick, 500 ms).
-    void RingNote(int period, CNote* note);
-    // Timer 1: blinking and the alarm sounds.
-    void RingTick();
-    void RemoveRingingNote(CNote* note);
-    // Command 57670: the alarm list (one at a time).
-    void OpenAlarmList();
-    // The handler of 57670; also makes F1 in every window of the program post it.
-    CommandHandler AlarmListCommand();
+    // The alarms of the notes, their lists, the ring and the alarm list (command 57670).
+    CAlarmClock alarms{*this};
+    void AddAlarmNote(CNote* note) { alarms.AddAlarmNote(note); }
+    void RemoveAlarmNote(CNote* note) { alarms.RemoveAlarmNote(note); }
+    void RemoveRingingNote(CNote* note) { alarms.RemoveRingingNote(note); }
+    void SetAlarm(CNote* note, QWidget* anchor) { alarms.SetAlarm(note, anchor); }
+    void CancelAlarm(CNote* note) { alarms.CancelAlarm(note); }
+    bool AnswerRing(CNote* note) { return alarms.AnswerRing(note); }
+    const NoteSettings& Settings() const override { return settings; }
+    void SetNoteDialogOpen(int open) override { noteDialogOpen = open; }
 
     // Network (src/net/): socket events of the listener and of the connection being
     // received (messages 1025 and 1026).
@@ -153,7 +150,6 @@ public:
     CNote* managerSelection = nullptr;
     CTrayIcon trayIcon;
     int trayId = 0;
-    QList<CNote*> ringQueue;
     QString userFolder;  // always ends with "/"
     QString workFolder;  // always ends with "/"
     QString stateFilePath;
@@ -162,8 +158,6 @@ public:
     bool stateFileToMoveAside = false;
     QString addressFilePath;
     QString settingsFilePath;
-    QList<CNote*> alarmNotes;
-    int ringSoundsLeft = 0;
     QList<CNote*> allNotes;
     std::unique_ptr<CColorMenu> colorMenu;
     NoteBitmaps noteBitmaps{};

@@ -87,8 +87,8 @@ CNote* CMainFrame::CreateNote(const RECT* place, int colour) {
 void CMainFrame::UnregisterNote(CNote* note) {
     if (settings.soundsOn != 0) PlayStoredSound(settings.discardSound);
     allNotes.removeOne(note);
-    alarmNotes.removeOne(note);
-    ringQueue.removeOne(note);
+    alarms.alarmNotes.removeOne(note);
+    alarms.ringQueue.removeOne(note);
     if (managerSelection == note) managerSelection = nullptr;
     NoteChanged();
     if (noteManager) noteManager->NotesChanged();

@@ -464,12 +464,12 @@ void CNoteManagerDlg::NewNote() {
 }
 
 void CNoteManagerDlg::SetNoteAlarm(CNote* note) {
-    if (!HasAlarm(note)) note->SetAlarm(this);
+    if (!HasAlarm(note) && mainFrame_) mainFrame_->SetAlarm(note, this);
     RefreshList(list->CurSel());
 }
 
 void CNoteManagerDlg::ClearNoteAlarm(CNote* note) {
-    if (HasAlarm(note)) note->CancelAlarm();
+    if (HasAlarm(note) && mainFrame_) mainFrame_->CancelAlarm(note);
     RefreshList(list->CurSel());
 }
 

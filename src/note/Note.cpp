@@ -27,6 +27,7 @@
 #include "platform/Window.h"
 #include "res/CommandIds.h"
 #include "res/Pictures.h"
+#include "settings/AlarmTime.h"
 #include "settings/NoteColors.h"
 #include "settings/NoteDialog.h"
 
@@ -363,10 +364,7 @@ void CNote::mousePressEvent(QMouseEvent* e) {
     const QPoint pos = e->position().toPoint();
     const QPoint global = e->globalPosition().toPoint();
 
-    if (mainFrame && !mainFrame->ringQueue.isEmpty() && alarmState == AlarmRinging) {
-        AnswerRing();
-        return;
-    }
+    if (mainFrame && mainFrame->AnswerRing(this)) return;
     if (folded) {
         if (IsDoublePress()) {
             lastTitlePress = 0;
@@ -610,6 +608,77 @@ void CNote::wheelEvent(QWheelEvent* e) {
     const int delta = wheel_.Add(e->angleDelta().y());
     if (delta != 0) HandleWheelRoll(delta, edit);
     e->accept();
+}
+
+// --- The note's alarm ---
+
+void CNote::MapAlarmCommands() {
+    MapCommand(
+        ID_SET_ALARM,
+        [this] {
+            if (mainFrame) mainFrame->SetAlarm(this, this);
+        },
+        [this] { return alarmState == AlarmNone; });
+    MapCommand(
+        ID_CANCEL_ALARM,
+        [this] {
+            if (mainFrame) mainFrame->CancelAlarm(this);
+        },
+        [this] { return alarmState == AlarmSet; });
+}
+
+void CNote::OnAlarmButton() {
+    if (!mainFrame) return;
+    if (alarmState == AlarmRinging) {
+        // Answering disables and enables the notes itself.
+        mainFrame->AnswerRing(this);
+        return;
+    }
+    CMainFrame* frame = mainFrame;
+    QPointer<CNote> self(this);
+    frame->EnableNotes(false);
+    if (alarmState == AlarmNone) {
+        frame->SetAlarm(this, this);
+    } else if (alarmState == AlarmSet) {
+        frame->CancelAlarm(this);
+    }
+    if (self) update();
+    frame->EnableNotes(true);
+}
+
+void CNote::SetAlarmState(int state) {
+    alarmState = state;
+    TellChanged();
+    if (state == AlarmRinging && folded) {
+        Unfold();
+    } else {
+        update();
+    }
+}
+
+bool CNote::IsAlarmDue(std::int64_t now) const {
+    return AlarmDue(alarmState, alarmTime, now);
+}
+
+bool CNote::ClearAlarm() {
+    if (alarmState == AlarmSet) {
+        SetAlarmState(AlarmNone);
+        if (mainFrame) mainFrame->RemoveAlarmNote(this);
+    } else if (alarmState == AlarmRinging) {
+        SetAlarmState(AlarmNone);
+        if (mainFrame) mainFrame->RemoveRingingNote(this);
+    }
+    return true;
+}
+
+QString CNote::FormatAlarmTime() const {
+    return FormatAlarmText(alarmTime);
+}
+
+int CNote::CompareAlarm(const CNote& other) const {
+    const std::string mine = edit ? CopyText(edit) : std::string();
+    const std::string theirs = other.edit ? CopyText(other.edit) : std::string();
+    return CompareAlarmKeys(alarmTime, mine, other.alarmTime, theirs);
 }
 
 LRESULT CNote::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

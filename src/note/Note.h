@@ -117,23 +117,16 @@ public:
 
     enum { ButtonNone = -1, ButtonDiscard = 0, ButtonNewNote = 1, ButtonAlarm = 2 };
 
-    // --- Alarm (declarations of the alarm subsystem; defined in src/alarm/) ---
-    // The note's alarm commands (32791, 32792) in its command table.
-    void MapAlarmCommands();
-    // The alarm button of the title strip.
+    // --- The note's alarm (set, cancelled, rung and answered by the alarm clock) ---
+    // The alarm button of the title strip: answers a ring, else sets or cancels the alarm
+    // while the notes take no input.
     void OnAlarmButton();
-    // A press in a ringing note answers the ring; true when it did (the press is used up).
-    bool AnswerRing();
     // Stores the state and repaints; a note that starts ringing unfolds.
     void SetAlarmState(int state);
     // Set, and the alarm second is earlier than now.
     bool IsAlarmDue(std::int64_t now) const;
     // Takes the note out of whichever alarm list holds it; no alarm afterwards.
     bool ClearAlarm();
-    // The alarm-setting dialog centred on anchor (the note or the manager); arms on OK.
-    void SetAlarm(QWidget* anchor);
-    // Asks before clearing a set alarm (command 32792).
-    void CancelAlarm();
     // The alarm moment as the alarm list shows it, e.g. "2006-03-15 오후 03:05".
     QString FormatAlarmTime() const;
     // Alarm-list order against other: negative, zero or positive.
@@ -178,6 +171,8 @@ private:
     void ApplyFont();
     void ApplyColors();
     void MapNoteCommands();
+    // The alarm commands (32791, 32792), carried out by the alarm clock.
+    void MapAlarmCommands();
     void OnActivation(bool active);
     void OnSysCommand(UINT command);
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/MainFrame.h"
 #include "note/Note.h"
 #include "platform/Cp949.h"
 #include "platform/MessageBox.h"
@@ -346,7 +347,8 @@ void CNoteEdit::UpdateTabStops() {
 }
 
 void CNoteEdit::mousePressEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && note_ && note_->AnswerRing()) {
+    if (e->button() == Qt::LeftButton && note_ && note_->mainFrame &&
+        note_->mainFrame->AnswerRing(note_)) {
         e->accept();
         return;
     }
@@ -354,7 +356,8 @@ void CNoteEdit::mousePressEvent(QMouseEvent* e) {
 }
 
 void CNoteEdit::mouseDoubleClickEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && note_ && note_->AnswerRing()) {
+    if (e->button() == Qt::LeftButton && note_ && note_->mainFrame &&
+        note_->mainFrame->AnswerRing(note_)) {
         e->accept();
         return;
     }

@@ -114,7 +114,7 @@ protected:
     CNote* RingingNote(const QString& text = QString()) {
         CNote* note = NewNote(text);
         Arm(note, static_cast<std::int32_t>(g_now - 60));
-        frame->CheckAlarms();
+        frame->alarms.CheckAlarms();
         EXPECT_EQ(note->alarmState, AlarmRinging);
         return note;
     }

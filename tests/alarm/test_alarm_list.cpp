@@ -43,7 +43,7 @@ TEST_F(AlarmList, LinesAreInAlarmOrderThenByText) {
     Arm(nineB, SeoulTime(2006, 3, 15, 9, 0));
     Arm(halfPast, SeoulTime(2006, 3, 15, 8, 30));
     Arm(nineA, SeoulTime(2006, 3, 15, 9, 0));
-    CAlarmListDlg dialog(frame->alarmNotes, frame->ringQueue);
+    CAlarmListDlg dialog(frame->alarms.alarmNotes, frame->alarms.ringQueue);
     dialog.show();
     EXPECT_EQ(dialog.Lines(), (QList<CNote*>{halfPast, nineA, nineB}));
     EXPECT_EQ(dialog.alarmCountSeen, 3);
@@ -59,7 +59,7 @@ TEST_F(AlarmList, ARingingLineShowsTheYellowClockAndClearingItStopsTheRing) {
     CNote* waiting = frame->allNotes.first();
     Arm(waiting, g_now + 3600);
     CNote* ringing = RingingNote("ring");
-    CAlarmListDlg dialog(frame->alarmNotes, frame->ringQueue);
+    CAlarmListDlg dialog(frame->alarms.alarmNotes, frame->alarms.ringQueue);
     dialog.show();
     ASSERT_EQ(dialog.Lines(), (QList<CNote*>{ringing, waiting}));
     EXPECT_TRUE(Shows(DrawnLine(dialog, ringing, false), 142));
@@ -80,8 +80,8 @@ TEST_F(AlarmList, ARingingLineShowsTheYellowClockAndClearingItStopsTheRing) {
     EXPECT_EQ(modal.asked, QStringList(2, LoadString(57378)));
     EXPECT_EQ(dialog.Lines(), QList<CNote*>{waiting});
     EXPECT_EQ(ringing->alarmState, AlarmNone);
-    EXPECT_TRUE(frame->ringQueue.isEmpty());
-    EXPECT_FALSE(frame->IsTimerRunning(TIMER_RING));
+    EXPECT_TRUE(frame->alarms.ringQueue.isEmpty());
+    EXPECT_FALSE(frame->alarms.IsTimerRunning(TIMER_RING));
     EXPECT_EQ(dialog.SelectedLine(), -1);  // a rebuild leaves no selection
 }
 
@@ -96,7 +96,7 @@ TEST_F(AlarmList, TheTextColumnShowsTheFirst39BytesOnOneLine) {
 TEST_F(AlarmList, ButtonsWithoutASelectionDoNothingAndTheListFollowsTheAlarms) {
     CNote* first = frame->allNotes.first();
     Arm(first, g_now + 600);
-    CAlarmListDlg dialog(frame->alarmNotes, frame->ringQueue);
+    CAlarmListDlg dialog(frame->alarms.alarmNotes, frame->alarms.ringQueue);
     dialog.show();
     for (int id : {1060, 1061, 1062}) Press(&dialog, id);
     EXPECT_TRUE(modal.asked.isEmpty());
@@ -110,7 +110,7 @@ TEST_F(AlarmList, ButtonsWithoutASelectionDoNothingAndTheListFollowsTheAlarms) {
     EXPECT_EQ(dialog.Lines(), (QList<CNote*>{first, second}));
     EXPECT_EQ(dialog.SelectedLine(), -1);
     g_now += 601;
-    frame->CheckAlarms();
+    frame->alarms.CheckAlarms();
     dialog.OnTimer(TIMER_ALARM_LIST);
     EXPECT_EQ(dialog.ringCountSeen, 1);
     EXPECT_TRUE(Shows(DrawnLine(dialog, first, false), 142));
@@ -120,7 +120,7 @@ TEST_F(AlarmList, DiscardingFromTheListAsksByTheTable) {
     QPointer<CNote> note = frame->allNotes.first();
     note->Edit()->setPlainText("text");
     Arm(note, g_now + 600);
-    CAlarmListDlg dialog(frame->alarmNotes, frame->ringQueue);
+    CAlarmListDlg dialog(frame->alarms.alarmNotes, frame->alarms.ringQueue);
     dialog.show();
     dialog.SelectLine(0);
     modal.answers = {IDYES};

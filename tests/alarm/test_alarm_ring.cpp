@@ -9,7 +9,6 @@
 
 #include "AlarmFixture.h"
 #include "alarm/AlarmDialogs.h"
-#include "alarm/AlarmRing.h"
 #include "note/DiscardQuestion.h"
 #include "platform/ModalLoop.h"
 #include "settings/NoteDialog.h"
@@ -42,13 +41,13 @@ TEST_F(AlarmRing, RingsAtTheFirstCheckAfterTheAlarmSecondAndOnlyOnce) {
     ASSERT_EQ(modal.notices, 1);
     EXPECT_EQ(modal.types.last(), MB_OK);  // only OK, no icon
     EXPECT_EQ(note->alarmState, AlarmRinging);
-    EXPECT_EQ(frame->ringQueue, QList<CNote*>{note});
-    EXPECT_TRUE(frame->alarmNotes.isEmpty());
-    EXPECT_EQ(frame->ringSoundsLeft, 5);
-    EXPECT_TRUE(frame->IsTimerRunning(TIMER_RING));
+    EXPECT_EQ(frame->alarms.ringQueue, QList<CNote*>{note});
+    EXPECT_TRUE(frame->alarms.alarmNotes.isEmpty());
+    EXPECT_EQ(frame->alarms.ringSoundsLeft, 5);
+    EXPECT_TRUE(frame->alarms.IsTimerRunning(TIMER_RING));
 
     g_now += 5;
-    frame->CheckAlarms();
+    frame->alarms.CheckAlarms();
     EXPECT_EQ(modal.notices, 1);
 }
 
@@ -56,15 +55,15 @@ TEST_F(AlarmRing, ClockJumpsNeitherRingTwiceNorLoseTheAlarm) {
     CNote* note = frame->allNotes.first();
     Arm(note, SeoulTime(2006, 3, 15, 10, 30));
     g_now = SeoulTime(2006, 3, 15, 9, 0);  // set back
-    frame->CheckAlarms();
+    frame->alarms.CheckAlarms();
     EXPECT_EQ(modal.notices, 0);
     g_now = SeoulTime(2006, 3, 16, 13, 0);  // woke from a long suspend
-    frame->CheckAlarms();
+    frame->alarms.CheckAlarms();
     EXPECT_EQ(modal.notices, 1);
     g_now = SeoulTime(2006, 3, 15, 10, 0);  // and back again
-    frame->CheckAlarms();
+    frame->alarms.CheckAlarms();
     g_now = SeoulTime(2006, 3, 16, 14, 0);
-    frame->CheckAlarms();
+    frame->alarms.CheckAlarms();
     EXPECT_EQ(modal.notices, 1);
     EXPECT_EQ(note->alarmState, AlarmRinging);
 }
@@ -85,19 +84,19 @@ TEST_F(AlarmRing, TwoDueNotesEachGetANoticeAndRingInTheOrderTheNoticesClosed) {
         // Both notes wait in neither list, so a further check finds nothing.
         EXPECT_EQ(first->alarmState, AlarmNone);
         EXPECT_EQ(second->alarmState, AlarmNone);
-        EXPECT_TRUE(frame->alarmNotes.isEmpty());
-        EXPECT_TRUE(frame->ringQueue.isEmpty());
-        frame->CheckAlarms();
+        EXPECT_TRUE(frame->alarms.alarmNotes.isEmpty());
+        EXPECT_TRUE(frame->alarms.ringQueue.isEmpty());
+        frame->alarms.CheckAlarms();
         EXPECT_EQ(modal.notices, 2);
         checked = true;
         modal.CloseTop();
         QTimer::singleShot(0, qApp, [&] { modal.CloseTop(); });
     };
     frame->OnTimer(TIMER_CLOCK);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->ringQueue.size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->alarms.ringQueue.size() == 2; }, 5000));
     EXPECT_TRUE(checked);
     EXPECT_EQ(modal.notices, 2);
-    EXPECT_EQ(frame->ringQueue, (QList<CNote*>{second, first}));
+    EXPECT_EQ(frame->alarms.ringQueue, (QList<CNote*>{second, first}));
     EXPECT_EQ(first->alarmState, AlarmRinging);
     EXPECT_EQ(second->alarmState, AlarmRinging);
 }
@@ -118,12 +117,12 @@ TEST_F(AlarmRing, NotesDiscardedWhileANoticeIsOpenAreNeitherRungNorVisited) {
         }
         modal.CloseTop();
     };
-    frame->CheckAlarms();
+    frame->alarms.CheckAlarms();
     EXPECT_TRUE(noticed.isNull());
     EXPECT_TRUE(waiting.isNull());
     EXPECT_EQ(modal.notices, 2);  // the third note's
-    EXPECT_EQ(frame->ringQueue, QList<CNote*>{third});
-    EXPECT_TRUE(frame->alarmNotes.isEmpty());
+    EXPECT_EQ(frame->alarms.ringQueue, QList<CNote*>{third});
+    EXPECT_TRUE(frame->alarms.alarmNotes.isEmpty());
 }
 
 TEST_F(AlarmRing, AnAlarmSetAnewWhileItsNoticeIsOpenStands) {
@@ -134,11 +133,11 @@ TEST_F(AlarmRing, AnAlarmSetAnewWhileItsNoticeIsOpenStands) {
         Arm(note, g_now + 600);
         modal.CloseTop();
     };
-    frame->CheckAlarms();
+    frame->alarms.CheckAlarms();
     EXPECT_EQ(note->alarmState, AlarmSet);
-    EXPECT_EQ(frame->alarmNotes, QList<CNote*>{note});
-    EXPECT_TRUE(frame->ringQueue.isEmpty());
-    EXPECT_FALSE(frame->IsTimerRunning(TIMER_RING));
+    EXPECT_EQ(frame->alarms.alarmNotes, QList<CNote*>{note});
+    EXPECT_TRUE(frame->alarms.ringQueue.isEmpty());
+    EXPECT_FALSE(frame->alarms.IsTimerRunning(TIMER_RING));
 }
 
 TEST_F(AlarmRing, AFoldedNoteUnfoldsWhenItStartsRinging) {
@@ -146,57 +145,57 @@ TEST_F(AlarmRing, AFoldedNoteUnfoldsWhenItStartsRinging) {
     note->Fold();
     Arm(note, g_now - 1);
     EXPECT_TRUE(note->IsFolded());
-    frame->CheckAlarms();
+    frame->alarms.CheckAlarms();
     EXPECT_FALSE(note->IsFolded());
     EXPECT_EQ(note->size(), QSize(note->noteRect.Width(), note->noteRect.Height()));
 }
 
 TEST_F(AlarmRing, TicksBlinkEveryRingingNoteAndPlayTheSoundFiveTimes) {
-    ringPhase = 0;
+    frame->alarms.ringPhase = 0;
     CNote* note = RingingNote();
     const int blink = note->ringBlink;
-    frame->RingTick();
+    frame->alarms.RingTick();
     EXPECT_EQ(note->ringBlink, 1 - blink);
     EXPECT_EQ(sounds.Count("bigring.wav"), 0);  // the sound comes on the ticks of phase 1
-    frame->RingTick();
+    frame->alarms.RingTick();
     EXPECT_EQ(sounds.Count("bigring.wav"), 1);
-    for (int i = 0; i < 18; ++i) frame->RingTick();
+    for (int i = 0; i < 18; ++i) frame->alarms.RingTick();
     EXPECT_EQ(sounds.Count("bigring.wav"), 5);
-    EXPECT_EQ(frame->ringSoundsLeft, 0);
+    EXPECT_EQ(frame->alarms.ringSoundsLeft, 0);
     // The blinking goes on until the ring is answered.
     const int now = note->ringBlink;
-    frame->RingTick();
+    frame->alarms.RingTick();
     EXPECT_EQ(note->ringBlink, 1 - now);
-    EXPECT_TRUE(frame->IsTimerRunning(TIMER_RING));
+    EXPECT_TRUE(frame->alarms.IsTimerRunning(TIMER_RING));
 }
 
 TEST_F(AlarmRing, AnsweringOneOfTwoSilencesTheRestButTheOtherKeepsBlinking) {
-    ringPhase = 0;
+    frame->alarms.ringPhase = 0;
     CNote* answered = RingingNote();
     CNote* other = RingingNote();
-    frame->RingTick();
-    frame->RingTick();
+    frame->alarms.RingTick();
+    frame->alarms.RingTick();
     ASSERT_EQ(sounds.Count("bigring.wav"), 1);
 
     WhenShown<CAlarmRingDlg>([](CAlarmRingDlg* d) { QTest::keyClick(d, Qt::Key_Escape); });
-    EXPECT_TRUE(answered->AnswerRing());
+    EXPECT_TRUE(frame->alarms.AnswerRing(answered));
     EXPECT_EQ(answered->alarmState, AlarmNone);
-    EXPECT_EQ(frame->ringQueue, QList<CNote*>{other});
-    EXPECT_EQ(frame->ringSoundsLeft, 0);
+    EXPECT_EQ(frame->alarms.ringQueue, QList<CNote*>{other});
+    EXPECT_EQ(frame->alarms.ringSoundsLeft, 0);
     EXPECT_GE(sounds.stops, 1);
-    EXPECT_TRUE(frame->IsTimerRunning(TIMER_RING));
+    EXPECT_TRUE(frame->alarms.IsTimerRunning(TIMER_RING));
     const int blink = other->ringBlink;
-    for (int i = 0; i < 6; ++i) frame->RingTick();
+    for (int i = 0; i < 6; ++i) frame->alarms.RingTick();
     EXPECT_EQ(sounds.Count("bigring.wav"), 1);
     EXPECT_EQ(other->ringBlink, blink);  // six flips
-    frame->RingTick();
+    frame->alarms.RingTick();
     EXPECT_EQ(other->ringBlink, 1 - blink);
     // The other one, cleared, empties the queue and stops the ring timer.
     other->ClearAlarm();
-    EXPECT_TRUE(frame->ringQueue.isEmpty());
-    EXPECT_FALSE(frame->IsTimerRunning(TIMER_RING));
+    EXPECT_TRUE(frame->alarms.ringQueue.isEmpty());
+    EXPECT_FALSE(frame->alarms.IsTimerRunning(TIMER_RING));
     // A note that is not ringing takes no answer.
-    EXPECT_FALSE(answered->AnswerRing());
+    EXPECT_FALSE(frame->alarms.AnswerRing(answered));
 }
 
 TEST_F(AlarmRing, EscapeOrOkWithoutChoiceStopsTheRingAndShowsTheNoteWithoutAlarm) {
@@ -219,11 +218,11 @@ TEST_F(AlarmRing, EscapeOrOkWithoutChoiceStopsTheRingAndShowsTheNoteWithoutAlarm
                                          a.y() + (a.height() - d->height()) / 2);
             answer(d);
         });
-        EXPECT_TRUE(note->AnswerRing());
+        EXPECT_TRUE(frame->alarms.AnswerRing(note));
         EXPECT_TRUE(centred);
         EXPECT_EQ(note->alarmState, AlarmNone);
-        EXPECT_FALSE(frame->alarmNotes.contains(note));
-        EXPECT_FALSE(frame->ringQueue.contains(note));
+        EXPECT_FALSE(frame->alarms.alarmNotes.contains(note));
+        EXPECT_FALSE(frame->alarms.ringQueue.contains(note));
         EXPECT_FALSE(IsInputBlocked(note));
         EXPECT_EQ(g_modalDepth, 0);
         EXPECT_TRUE(note->isVisible());
@@ -249,12 +248,12 @@ TEST_F(AlarmRing, SnoozeSetsTheAlarmFromTheMomentOfAnswering) {
             d->Item<QRadioButton>(1013)->setChecked(true);
             ClickOk(d);
         });
-        EXPECT_TRUE(note->AnswerRing());
+        EXPECT_TRUE(frame->alarms.AnswerRing(note));
         EXPECT_TRUE(focusChecks) << c.unit;
         EXPECT_EQ(note->alarmState, AlarmSet) << c.unit;
         EXPECT_EQ(note->alarmTime, g_now + c.seconds) << c.unit;
-        EXPECT_EQ(frame->alarmNotes.last(), note);
-        EXPECT_FALSE(frame->ringQueue.contains(note));
+        EXPECT_EQ(frame->alarms.alarmNotes.last(), note);
+        EXPECT_FALSE(frame->alarms.ringQueue.contains(note));
     }
 }
 
@@ -271,22 +270,22 @@ TEST_F(AlarmRing, ASnoozePastTheLastStorableMomentOrNotANumberKeepsTheDialogOpen
         }
         QTest::keyClick(d, Qt::Key_Escape);
     });
-    EXPECT_TRUE(note->AnswerRing());
+    EXPECT_TRUE(frame->alarms.AnswerRing(note));
     EXPECT_EQ(stillOpen, 2);
     ASSERT_EQ(modal.asked.size(), 3);
     EXPECT_TRUE(modal.asked[1].contains("2038")) << modal.asked[1].toStdString();
     EXPECT_EQ(modal.asked[2], "정수를 입력하십시오.");
     EXPECT_EQ(note->alarmState, AlarmNone);
-    EXPECT_FALSE(frame->alarmNotes.contains(note));
+    EXPECT_FALSE(frame->alarms.alarmNotes.contains(note));
 }
 
 TEST_F(AlarmRing, ClearingTheSecondOfTwoRingingNotesLeavesTheFirstRinging) {
     CNote* first = RingingNote();
     CNote* second = RingingNote();
     EXPECT_TRUE(second->ClearAlarm());
-    EXPECT_EQ(frame->ringQueue, QList<CNote*>{first});
+    EXPECT_EQ(frame->alarms.ringQueue, QList<CNote*>{first});
     EXPECT_EQ(second->alarmState, AlarmNone);
-    EXPECT_TRUE(frame->IsTimerRunning(TIMER_RING));
+    EXPECT_TRUE(frame->alarms.IsTimerRunning(TIMER_RING));
     EXPECT_EQ(first->alarmState, AlarmRinging);
 }
 
@@ -313,10 +312,10 @@ TEST_F(AlarmRing, CancellingAsksAndNoKeepsTheAlarm) {
     EXPECT_EQ(modal.asked[0], "알람설정을 취소 하시겠습니까?");
     EXPECT_EQ(modal.types[0], MB_YESNO | MB_ICONQUESTION);
     EXPECT_EQ(note->alarmState, AlarmSet);
-    EXPECT_EQ(frame->alarmNotes, QList<CNote*>{note});
+    EXPECT_EQ(frame->alarms.alarmNotes, QList<CNote*>{note});
     EXPECT_TRUE(note->OnCommand(ID_CANCEL_ALARM));
     EXPECT_EQ(note->alarmState, AlarmNone);
-    EXPECT_TRUE(frame->alarmNotes.isEmpty());
+    EXPECT_TRUE(frame->alarms.alarmNotes.isEmpty());
     EXPECT_FALSE(IsInputBlocked(note));
     EXPECT_EQ(g_modalDepth, 0);
 }
@@ -366,7 +365,7 @@ TEST_F(AlarmRing, TheSettingDialogProposesHalfAnHourLaterAndAcceptsOnlyALaterMin
     EXPECT_EQ(modal.types.last(), MB_OK | MB_ICONSTOP);
     EXPECT_EQ(note->alarmState, AlarmSet);
     EXPECT_EQ(note->alarmTime, SeoulTime(2006, 3, 15, 12, 7));
-    EXPECT_EQ(frame->alarmNotes, QList<CNote*>{note});
+    EXPECT_EQ(frame->alarms.alarmNotes, QList<CNote*>{note});
     EXPECT_EQ(g_modalDepth, 0);
     EXPECT_EQ(frame->noteDialogOpen, 0);
     EXPECT_FALSE(IsInputBlocked(note));
@@ -407,7 +406,7 @@ TEST_F(AlarmRing, CancellingTheSettingDialogLeavesNoAlarm) {
     WhenShown<CAlarmSetDlg>([](CAlarmSetDlg* d) { d->Item<QPushButton>(2)->click(); });
     EXPECT_TRUE(note->OnCommand(ID_SET_ALARM));
     EXPECT_EQ(note->alarmState, AlarmNone);
-    EXPECT_TRUE(frame->alarmNotes.isEmpty());
+    EXPECT_TRUE(frame->alarms.alarmNotes.isEmpty());
     EXPECT_EQ(g_modalDepth, 0);
 }
 
@@ -420,7 +419,7 @@ TEST_F(AlarmRing, DiscardingFromTheAnswerAsksAsForANoteWithoutAlarm) {
             d->Item<QRadioButton>(1015)->setChecked(true);
             ClickOk(d);
         });
-        EXPECT_TRUE(note->AnswerRing());
+        EXPECT_TRUE(frame->alarms.AnswerRing(note));
         EXPECT_EQ(modal.asked, QStringList{LoadString(57379)});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (answer == IDNO) {
@@ -430,8 +429,8 @@ TEST_F(AlarmRing, DiscardingFromTheAnswerAsksAsForANoteWithoutAlarm) {
         } else {
             EXPECT_TRUE(note.isNull());
         }
-        EXPECT_TRUE(frame->ringQueue.isEmpty());
-        EXPECT_TRUE(frame->alarmNotes.isEmpty());
+        EXPECT_TRUE(frame->alarms.ringQueue.isEmpty());
+        EXPECT_TRUE(frame->alarms.alarmNotes.isEmpty());
     }
 }
 

@@ -203,7 +203,7 @@ TEST_F(Bundles, DiscardAllAsksOnceWithNotesBlockedAndPlaysTheSoundPerNote) {
     frame->DiscardAllNotes();
     Settle();
     EXPECT_TRUE(frame->allNotes.isEmpty());
-    EXPECT_TRUE(frame->alarmNotes.isEmpty());
+    EXPECT_TRUE(frame->alarms.alarmNotes.isEmpty());
     EXPECT_EQ(sounds.Count("whiz.wav"), 3);
     EXPECT_EQ(modal.messages().size(), 2);  // no question per note, alarm or not
     EXPECT_EQ(Get(StatePath()), stored);    // discarding does not save

@@ -148,7 +148,7 @@ TEST_F(NoteOwnedDialogs, TheAlarmListDiscardsTheNoteWhoseDiscardQuestionIsOpen) 
     EXPECT_FALSE(kept);  // the first question ended as No: its note had gone
     EXPECT_TRUE(guarded.isNull());
     EXPECT_TRUE(frame->allNotes.isEmpty());
-    EXPECT_TRUE(frame->alarmNotes.isEmpty());
+    EXPECT_TRUE(frame->alarms.alarmNotes.isEmpty());
     ExpectNoOpenWindows();
 }
 

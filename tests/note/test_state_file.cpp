@@ -220,7 +220,7 @@ TEST_F(StateFileTest, FailureTable) {
         frame->DestroyAllNotes(true);
         Settle();
     }
-    EXPECT_TRUE(frame->alarmNotes.isEmpty());
+    EXPECT_TRUE(frame->alarms.alarmNotes.isEmpty());
 }
 
 TEST_F(StateFileTest, AWindowsFileLoadsAndIsWrittenBackIdenticalButItsHeader) {
@@ -251,7 +251,7 @@ TEST_F(StateFileTest, AWindowsFileLoadsAndIsWrittenBackIdenticalButItsHeader) {
     CNote* set = frame->allNotes[2];
     EXPECT_EQ(set->alarmState, AlarmSet);
     EXPECT_EQ(set->alarmTime, 1700000000);
-    EXPECT_EQ(frame->alarmNotes, QList<CNote*>{set});
+    EXPECT_EQ(frame->alarms.alarmNotes, QList<CNote*>{set});
 
     // Colour 7 paints as colour 0 and stays 7.
     CNote* strange = frame->allNotes[3];
@@ -275,8 +275,8 @@ TEST_F(StateFileTest, ANoteStoredRingingComesBackSetAndAreHiddenWhenNotesAre) {
     ASSERT_EQ(frame->allNotes.size(), 1);
     CNote* note = frame->allNotes[0];
     EXPECT_EQ(note->alarmState, AlarmSet);
-    EXPECT_EQ(frame->alarmNotes, QList<CNote*>{note});
-    EXPECT_TRUE(frame->ringQueue.isEmpty());
+    EXPECT_EQ(frame->alarms.alarmNotes, QList<CNote*>{note});
+    EXPECT_TRUE(frame->alarms.ringQueue.isEmpty());
     EXPECT_FALSE(note->isVisible());
 }
 
@@ -453,7 +453,7 @@ TEST_F(StateFileTest, ASetOfNotesGoesOutAndComesBackByteIdentical) {
     frame->ReadStateFile(first);
     ASSERT_EQ(frame->allNotes.size(), 4);
     EXPECT_EQ(frame->allNotes[2]->IsFolded(), true);
-    EXPECT_EQ(frame->alarmNotes, QList<CNote*>{frame->allNotes[3]});
+    EXPECT_EQ(frame->alarms.alarmNotes, QList<CNote*>{frame->allNotes[3]});
     const QString second = dir.filePath("second.dsk");
     ASSERT_TRUE(frame->WriteStateFile(second));
     EXPECT_EQ(Get(second), out);
