@@ -25,6 +25,7 @@
 #include "res/Pictures.h"
 #include "res/Strings.h"
 #include "settings/NoteDialog.h"
+#include "settings/SettingsDlg.h"
 
 namespace {
 // A message of our own that carries out the destruction once every modal run has ended.
@@ -33,7 +34,8 @@ constexpr unsigned kTrayIconId = 226;
 }  // namespace
 
 CMainFrame::CMainFrame() {
-    programFolder = ProgramFolder();
+    // The platform's answer; the frame's own ProgramFolder() gives this field back.
+    programFolder = ::ProgramFolder();
 }
 
 CMainFrame::~CMainFrame() {
@@ -63,7 +65,7 @@ bool CMainFrame::Create() {
     userFolder = ResolveFolder("ZELUSER", DefaultUserFolder());
     stateFilePath = userFolder + "duduzoz.dsk";
     addressFilePath = userFolder + "duduzoz.uip";
-    settingsFilePath = userFolder + "duduzoz.env";
+    settingsFile.settingsFilePath = userFolder + "duduzoz.env";
     // What saves killed half-way left behind.
     RemoveStaleTemporaries(userFolder);
     autosave = std::make_unique<DesktopAutosave>([this] { return StoreStateFile(stateFilePath); },
@@ -75,7 +77,7 @@ bool CMainFrame::Create() {
     // 11, 12. The settings file, then the stored notes. Making notes of what the file
     // holds changes nothing; what reading it changed (a note brought onto a screen, a
     // file that could not be read whole) is saved.
-    ReadSettings(settingsFilePath);
+    settingsFile.ReadSettings(settingsFile.settingsFilePath, &settings);
     if (ReadStateFile(stateFilePath))
         NoteChanged();
     else
@@ -177,6 +179,36 @@ void CMainFrame::OnTimer(UINT timerId) {
         // Alarm check.
         alarms.PostAlarmCheck();
     }
+}
+
+void CMainFrame::OpenSettings() {
+    if (openSettings_) {
+        SetForegroundWindow(openSettings_);
+        return;
+    }
+    // The notes wait while their settings change; a note made meanwhile was never
+    // disabled and is left as it is.
+    QList<QPointer<CNote>> disabled;
+    for (CNote* note : allNotes) disabled.append(note);
+    EnableNotes(false);
+    const int wasOpen = noteDialogOpen;
+    noteDialogOpen = 1;
+
+    CSettingsDlg dialog(settings, *this);
+    dialog.noteWidth = settings.noteWidth;
+    dialog.noteHeight = settings.noteHeight;
+    openSettings_ = &dialog;
+    const int result = dialog.DoModal();
+    openSettings_ = nullptr;
+    if (result == IDOK) {
+        dialog.CopyTo(&settings);
+        // Kept at once: a run that ends without its shutdown keeps the new settings.
+        WriteSettings();
+    }
+
+    noteDialogOpen = wasOpen;
+    for (const QPointer<CNote>& note : disabled)
+        if (note) note->EnableNote(true);
 }
 
 QWidget* CMainFrame::LastActivePopup() {

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -19,8 +20,11 @@
 #include "note/NotePrinter.h"
 #include "platform/Dispatch.h"
 #include "settings/NoteSettings.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsHost.h"
 
 class CColorMenu;
+class CSettingsDlg;
 class DesktopAutosave;
 class ScreenWatch;
 struct NetworkState;
@@ -31,7 +35,7 @@ class QWidget;
 // settings, the folders and file paths, the tray icon, the alarm lists and the timers,
 // carries out start-up and shutdown and handles the tray menu's commands. It has no
 // window of its own.
-class CMainFrame : public CCmdTarget, public AlarmHost {
+class CMainFrame : public CCmdTarget, public AlarmHost, public SettingsHost {
 public:
     CMainFrame();
     ~CMainFrame() override;
@@ -82,16 +86,17 @@ public:
     // are read) and when the screens or their panels change (src/app/NotesOnScreen).
     void BringNotesOnScreen();
     std::unique_ptr<ScreenWatch> screenWatch;
-    // The settings file (src/settings/SettingsFile.cpp).
-    BOOL ReadSettings(const QString& path);
-    BOOL WriteSettings();
+    // The settings file; the settings go into it at shutdown and after the settings dialog.
+    SettingsFile settingsFile;
+    BOOL WriteSettings() { return settingsFile.WriteSettings(settings, addressFilePath); }
     // Bundles and discarding all notes (src/app/Bundles.cpp).
     void SaveBundle();
     void LoadBundle();
     void DiscardAllNotes();
-    // Command 32773: the settings dialog over a copy of the settings, taken back on OK
-    // (src/settings/SettingsDlg.cpp).
+    // Command 32773: the settings dialog over a copy of the settings, taken back on OK;
+    // one at a time.
     void OpenSettings();
+    QString ProgramFolder() const override { return programFolder; }
 
     // The area new notes are placed in (the primary screen less its panels).
     QRect PlacementArea() const;
@@ -157,7 +162,6 @@ public:
     // saved over it until it can be (src/note/StateFile.cpp).
     bool stateFileToMoveAside = false;
     QString addressFilePath;
-    QString settingsFilePath;
     QList<CNote*> allNotes;
     std::unique_ptr<CColorMenu> colorMenu;
     NoteBitmaps noteBitmaps{};
@@ -177,6 +181,7 @@ private:
     void FinishDestroy();
 
     CCmdTarget* nextTarget_ = nullptr;
+    QPointer<CSettingsDlg> openSettings_;
     bool created_ = false;
     bool destroyed_ = false;
 };

@@ -6,11 +6,9 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 
-#include "app/MainFrame.h"
 #include "platform/Autostart.h"
 #include "platform/Cp949.h"
 #include "platform/FontDialog.h"
@@ -26,6 +24,7 @@
 #include "settings/ChooseFile.h"
 #include "settings/NoteColors.h"
 #include "settings/SettingsFile.h"
+#include "settings/SettingsHost.h"
 
 namespace {
 
@@ -84,12 +83,6 @@ void Enable(QWidget* widget, bool enable) {
     if (widget) widget->setEnabled(enable);
 }
 
-// The open settings dialog: one at a time.
-QPointer<CSettingsDlg>& OpenDialog() {
-    static QPointer<CSettingsDlg> open;
-    return open;
-}
-
 }  // namespace
 
 int NoteSizePresetIndex(int width, int height) {
@@ -116,9 +109,9 @@ QString SoundNameProblem(const QString& name) {
     return {};
 }
 
-CSettingsDlg::CSettingsDlg(const NoteSettings& s, CMainFrame& frame)
+CSettingsDlg::CSettingsDlg(const NoteSettings& s, SettingsHost& host)
     : CNoteDialog(IDD_SETTINGS, nullptr),
-      soundFolder(frame.programFolder),
+      soundFolder(host.ProgramFolder()),
       fixedColor(s.fixedColor),
       rotateColors(s.rotateColors),
       defaultFont(s.defaultFont),
@@ -133,7 +126,7 @@ CSettingsDlg::CSettingsDlg(const NoteSettings& s, CMainFrame& frame)
       userName(s.userName),
       noteWidth(s.noteWidth),
       noteHeight(s.noteHeight),
-      mainFrame(frame),
+      mainFrame(host),
       managerByDefault(s.managerByDefault),
       openedAlarmSound_(s.alarmSound),
       openedNewNoteSound_(s.newNoteSound),
@@ -444,40 +437,10 @@ void CSettingsDlg::OnOK() {
 BOOL CSettingsDlg::RegisterAtStartup(const QString& programFile, unsigned titleId) {
     QString name = LoadString(titleId);
     if (name.isEmpty()) name = programFile.section(u'.', 0, 0).toUpper();
-    const QString program = mainFrame.programFolder + u'/' + programFile;
+    const QString program = mainFrame.ProgramFolder() + u'/' + programFile;
     QString error;
     if (WriteAutostartEntry(AutostartFolder(), name, program, &error)) return TRUE;
     MessageBoxText(QStringLiteral("시작 프로그램에 등록하지 못했습니다.\n\n%1").arg(error),
                    MB_OK | MB_ICONSTOP, this);
     return FALSE;
-}
-
-void CMainFrame::OpenSettings() {
-    if (CSettingsDlg* open = OpenDialog()) {
-        SetForegroundWindow(open);
-        return;
-    }
-    // The notes wait while their settings change; a note made meanwhile was never
-    // disabled and is left as it is.
-    QList<QPointer<CNote>> disabled;
-    for (CNote* note : allNotes) disabled.append(note);
-    EnableNotes(false);
-    const int wasOpen = noteDialogOpen;
-    noteDialogOpen = 1;
-
-    CSettingsDlg dialog(settings, *this);
-    dialog.noteWidth = settings.noteWidth;
-    dialog.noteHeight = settings.noteHeight;
-    OpenDialog() = &dialog;
-    const int result = dialog.DoModal();
-    OpenDialog() = nullptr;
-    if (result == IDOK) {
-        dialog.CopyTo(&settings);
-        // Kept at once: a run that ends without its shutdown keeps the new settings.
-        WriteSettings();
-    }
-
-    noteDialogOpen = wasOpen;
-    for (const QPointer<CNote>& note : disabled)
-        if (note) note->EnableNote(true);
 }

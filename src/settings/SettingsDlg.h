@@ -11,7 +11,7 @@
 #include "settings/NoteDialog.h"
 #include "settings/NoteSettings.h"
 
-class CMainFrame;
+class SettingsHost;
 
 // One size a new note can be given.
 struct NoteSizePreset {
@@ -41,7 +41,7 @@ QString SoundNameProblem(const QString& name);
 class CSettingsDlg : public CNoteDialog {
     Q_OBJECT
 public:
-    CSettingsDlg(const NoteSettings& settings, CMainFrame& frame);
+    CSettingsDlg(const NoteSettings& settings, SettingsHost& host);
 
     // Every field the dialog edits, into *settings.
     void CopyTo(NoteSettings* settings) const;
@@ -66,7 +66,7 @@ public:
     std::string userName;
     std::int32_t noteWidth = 240;
     std::int32_t noteHeight = 210;
-    CMainFrame& mainFrame;
+    SettingsHost& mainFrame;
     std::int32_t managerByDefault = 0;
     int useFixedColorCheck = 0;
     int confirmAlarmDiscardCheck = 0;

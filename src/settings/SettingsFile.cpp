@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/SettingsFile.h"
 
-#include "app/MainFrame.h"
 #include "platform/Bytes.h"
 #include "platform/Cp949.h"
 #include "platform/RegularFile.h"
@@ -82,9 +81,9 @@ bool ParseSettings(std::string_view bytes, NoteSettings* settings,
     return true;
 }
 
-BOOL CMainFrame::ReadSettings(const QString& path) {
-    settings.noteWidth = 240;
-    settings.noteHeight = 210;
+BOOL SettingsFile::ReadSettings(const QString& path, NoteSettings* settings) const {
+    settings->noteWidth = 240;
+    settings->noteHeight = 210;
     RegularFile file;
     if (file.Open(path) != RegularFile::Opened) return FALSE;
     // Nothing the reader accepts is longer than this; a longer file is read only so far.
@@ -93,11 +92,12 @@ BOOL CMainFrame::ReadSettings(const QString& path) {
     char bytes[kLongest];
     const std::size_t got = file.Read(bytes, sizeof bytes);
     if (file.Failed()) return FALSE;
-    const bool ok = ParseSettings(std::string_view(bytes, got), &settings, ToCp949(LoginName(255)));
+    const bool ok = ParseSettings(std::string_view(bytes, got), settings, ToCp949(LoginName(255)));
     return ok ? TRUE : FALSE;
 }
 
-BOOL CMainFrame::WriteSettings() {
+BOOL SettingsFile::WriteSettings(const NoteSettings& settings,
+                                 const QString& addressFilePath) const {
     // A settings file that cannot be written is passed over in silence.
     const std::string bytes = SerializeSettings(settings, ToCp949(addressFilePath));
     return SafeSave(settingsFilePath, bytes) ? TRUE : FALSE;

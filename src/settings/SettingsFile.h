@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QString>
 #include <string>
 #include <string_view>
 
+#include "platform/Messages.h"
 #include "settings/NoteSettings.h"
 
 // The settings file "duduzoz.env": the fields of NoteSettings in a fixed order, numbers as
@@ -25,3 +27,16 @@ std::string SerializeSettings(const NoteSettings& settings, const std::string& a
 // than the reader's buffer is refused like a missing one: false, *settings untouched.
 bool ParseSettings(std::string_view bytes, NoteSettings* settings,
                    const std::string& loginNameCp949);
+
+// The user's settings file "duduzoz.env" of the user folder.
+class SettingsFile {
+public:
+    // Fills *settings from the file at path, whose note size is first set to 240 x 210.
+    // FALSE, and nothing else changed, when the file is missing or cannot be read.
+    BOOL ReadSettings(const QString& path, NoteSettings* settings) const;
+    // Writes settings and the address file's path (which the file keeps) to
+    // settingsFilePath, crash-safe. A file that cannot be written is passed over in silence.
+    BOOL WriteSettings(const NoteSettings& settings, const QString& addressFilePath) const;
+
+    QString settingsFilePath;
+};

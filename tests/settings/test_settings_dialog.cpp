@@ -50,7 +50,7 @@ protected:
         FrameFixture::SetUp();
         if (HasFatalFailure()) return;
         frame->KillTimer(TIMER_CLOCK);
-        QFile::remove(frame->settingsFilePath);
+        QFile::remove(frame->settingsFile.settingsFilePath);
         // A program folder of the test's own: three wave files, one in capitals, and a
         // file that is no wave file.
         ASSERT_TRUE(programFolder.isValid());
@@ -379,7 +379,7 @@ TEST_F(SettingsDialog, CancelAfterTheFontDialogAndAChooserChangesNothing) {
     EXPECT_EQ(modal.fileRequests().size(), 1);
 
     EXPECT_EQ(SerializeSettings(frame->settings, ""), before);
-    EXPECT_FALSE(QFile::exists(frame->settingsFilePath));
+    EXPECT_FALSE(QFile::exists(frame->settingsFile.settingsFilePath));
     EXPECT_FALSE(QDir(XdgConfigHome() + "/autostart").exists());
     EXPECT_EQ(g_modalDepth, 0);
     EXPECT_EQ(frame->noteDialogOpen, 0);
@@ -396,7 +396,7 @@ TEST_F(SettingsDialog, OkTakesTheSettingsBackAndWritesTheFileAtOnce) {
     EXPECT_EQ(frame->settings.noteWidth, 330);
     EXPECT_EQ(frame->settings.noteHeight, 360);
 
-    QFile file(frame->settingsFilePath);
+    QFile file(frame->settingsFile.settingsFilePath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     NoteSettings read;
