@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     g_answers.Clear();
-    g_frame->ReadStateFile(fuzz::PutFile("in.dsk", fuzz::Bytes(data, size)));
+    g_frame->stateFile.ReadStateFile(fuzz::PutFile("in.dsk", fuzz::Bytes(data, size)));
     const QSize desktop = VirtualScreenSize();
     for (CNote* note : g_frame->allNotes) {
         FUZZ_CHECK(note->width() <= desktop.width() && note->height() <= desktop.height());

@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
             CMainFrame* frame = noteApp.MainFrame();
             if (!frame || !frame->IsWindow()) return;
             CNoteEdit::CommitAllCompositions();
-            frame->StoreStateFile(frame->stateFilePath);
+            frame->stateFile.StoreStateFile(frame->stateFile.stateFilePath);
             frame->WriteSettings();
         });
         result = QApplication::exec();

@@ -34,7 +34,7 @@ void CMainFrame::LoadBundle() {
     }
     // A question ended by the program's end answers cancel.
     if (answer != IDYES && answer != IDNO) return;
-    KeepEarlierDesktop();
+    stateFile.KeepEarlierDesktop();
     if (answer == IDYES) DestroyAllNotes(false);
 
     const QString filter = LoadString(IDS_BUNDLE_FILTER);
@@ -42,7 +42,7 @@ void CMainFrame::LoadBundle() {
     QString path;
     if (!ChooseFile(TRUE, filter, kBundleExtension, &path, title, workFolder)) return;
     if (!IsWindow()) return;
-    ReadStateFile(path);
+    stateFile.ReadStateFile(path);
     // The desktop as it is now is the next start's desktop.
     SaveDesktopState();
 }
@@ -63,6 +63,6 @@ void CMainFrame::DiscardAllNotes() {
     }
     // Only a yes discards: a question ended by the program's end is no answer.
     if (answer != IDYES) return;
-    KeepEarlierDesktop();
+    stateFile.KeepEarlierDesktop();
     DestroyAllNotes(false);
 }

@@ -5,7 +5,6 @@
 #include <QCursor>
 #include <QFileInfo>
 
-#include "app/DesktopAutosave.h"
 #include "app/NotesOnScreen.h"
 #include "manager/NoteManagerState.h"
 #include "net/NetworkState.h"
@@ -63,13 +62,12 @@ bool CMainFrame::Create() {
     // 8, 9. Folders and file paths.
     workFolder = ResolveFolder("WORK", HomeFolder());
     userFolder = ResolveFolder("ZELUSER", DefaultUserFolder());
-    stateFilePath = userFolder + "duduzoz.dsk";
+    stateFile.stateFilePath = userFolder + "duduzoz.dsk";
     addressFilePath = userFolder + "duduzoz.uip";
     settingsFile.settingsFilePath = userFolder + "duduzoz.env";
     // What saves killed half-way left behind.
     RemoveStaleTemporaries(userFolder);
-    autosave = std::make_unique<DesktopAutosave>([this] { return StoreStateFile(stateFilePath); },
-                                                 [] { AfxMessageBox(57361, MB_OK | MB_ICONSTOP); });
+    stateFile.StartAutosave();
 
     // 10. The login name is the default sender name.
     settings.userName = ToCp949(LoginName(255));
@@ -78,10 +76,10 @@ bool CMainFrame::Create() {
     // holds changes nothing; what reading it changed (a note brought onto a screen, a
     // file that could not be read whole) is saved.
     settingsFile.ReadSettings(settingsFile.settingsFilePath, &settings);
-    if (ReadStateFile(stateFilePath))
+    if (stateFile.ReadStateFile(stateFile.stateFilePath))
         NoteChanged();
     else
-        autosave->Saved();
+        stateFile.autosave->Saved();
 
     // 13. A first start shows one new note.
     if (allNotes.isEmpty()) CreateNote(nullptr, -1);
@@ -275,7 +273,7 @@ void CMainFrame::FinishDestroy() {
     destroyed_ = true;
     alarms.KillTimer(TIMER_RING);
     KillTimer(TIMER_CLOCK);
-    if (autosave) autosave->Stop();
+    if (stateFile.autosave) stateFile.autosave->Stop();
     screenWatch.reset();
     // Settings file.
     WriteSettings();

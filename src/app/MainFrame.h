@@ -15,6 +15,7 @@
 
 #include "alarm/AlarmClock.h"
 #include "alarm/AlarmHost.h"
+#include "app/DesktopStateFile.h"
 #include "app/TrayIcon.h"
 #include "note/Note.h"
 #include "note/NotePrinter.h"
@@ -25,7 +26,6 @@
 
 class CColorMenu;
 class CSettingsDlg;
-class DesktopAutosave;
 class ScreenWatch;
 struct NetworkState;
 struct NoteManagerState;
@@ -64,23 +64,12 @@ public:
 
     void ExitProgram();
     void SaveDesktopState();
-    // The desktop state file and bundles (src/note/StateFile.cpp). True when the file
-    // must be written again to hold the desktop as read: a note was brought onto a
-    // screen or out from under a panel or grew to the least size of a note, or the file
-    // could not be read whole (the desktop's own file is then moved aside first).
-    bool ReadStateFile(const QString& path);
-    BOOL WriteStateFile(const QString& path);
-    // WriteStateFile without its message: true when the file was written.
-    bool StoreStateFile(const QString& path);
-    // The state file's bytes for the notes as they are now.
-    std::string StateFileBytes() const;
-    // A note changed what the state file keeps of it, came or went: the desktop is
-    // saved a little later (autosave).
-    void NoteChanged();
-    // Before a bundle load or discarding all: the desktop as it is goes into the ring of
-    // earlier states beside the state file (src/note/StateHistory).
-    void KeepEarlierDesktop();
-    std::unique_ptr<DesktopAutosave> autosave;
+    // The desktop state file, its autosave and its earlier desktops.
+    DesktopStateFile stateFile{*this};
+    // The desktop into a file: its own when it is saved, a bundle on command 32776.
+    BOOL WriteStateFile(const QString& path) { return stateFile.WriteStateFile(path); }
+    // A note changed what the state file keeps of it, came or went.
+    void NoteChanged() { stateFile.NoteChanged(); }
     // Notes less than half on every screen come wholly onto the nearest one, and notes
     // whose title strip lies under a panel come out from under it, at start-up (as they
     // are read) and when the screens or their panels change (src/app/NotesOnScreen).
@@ -157,10 +146,6 @@ public:
     int trayId = 0;
     QString userFolder;  // always ends with "/"
     QString workFolder;  // always ends with "/"
-    QString stateFilePath;
-    // The state file could not be read whole and not be moved aside either: nothing is
-    // saved over it until it can be (src/note/StateFile.cpp).
-    bool stateFileToMoveAside = false;
     QString addressFilePath;
     QList<CNote*> allNotes;
     std::unique_ptr<CColorMenu> colorMenu;

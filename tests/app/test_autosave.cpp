@@ -159,7 +159,7 @@ TEST_F(StartUp, ReadingTheStoredNotesIsNoChangeButWhatReadingChangedIsSaved) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_NO_FATAL_FAILURE(Start(c.file));
-        EXPECT_EQ(frame->autosave->Pending(), c.saved);
+        EXPECT_EQ(frame->stateFile.autosave->Pending(), c.saved);
         FrameFixture::TearDown();
     }
 }

@@ -148,7 +148,7 @@ TEST_F(ScreensChange, NotesOffEveryScreenComeBackOnceAndThatPlaceIsSaved) {
     folded->Fold();
     folded->move(-3000, -3000);
     partly->setGeometry(screen.right() - 143, 300, 240, 210);  // 60 % on the screen
-    frame->autosave->Saved();
+    frame->stateFile.autosave->Saved();
     // A screen changes its size (panels come or go, a monitor is unplugged).
     emit QGuiApplication::primaryScreen()->availableGeometryChanged(screen);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.contains(away->geometry()); }));
@@ -156,7 +156,7 @@ TEST_F(ScreensChange, NotesOffEveryScreenComeBackOnceAndThatPlaceIsSaved) {
     EXPECT_EQ(folded->geometry().topLeft(), screen.topLeft());
     EXPECT_EQ(folded->noteRect.Width(), 240);  // unfolds to its own size
     EXPECT_EQ(partly->geometry(), QRect(screen.right() - 143, 300, 240, 210));
-    EXPECT_TRUE(frame->autosave->Pending());
+    EXPECT_TRUE(frame->stateFile.autosave->Pending());
 }
 
 }  // namespace

@@ -184,7 +184,7 @@ TEST_F(Manager, MovingReordersTheNotesAndTheStateFile) {
     EXPECT_EQ(frame->allNotes, (QList<CNote*>{b, c, a}));
 
     // The order reached the disk with the rebuild.
-    QFile file(frame->stateFilePath);
+    QFile file(frame->stateFile.stateFilePath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     const StateFileContents read = ParseStateFile(std::string_view(bytes.data(), bytes.size()));
@@ -427,7 +427,7 @@ TEST_F(Manager, TextTypedBeforeTheProgramEndsIsSaved) {
     });
     ResumeModalLoops();
     EXPECT_EQ(TextOf(note), QString::fromUtf8("before after녕"));
-    QFile file(frame->stateFilePath);
+    QFile file(frame->stateFile.stateFilePath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     const StateFileContents read = ParseStateFile(std::string_view(bytes.data(), bytes.size()));

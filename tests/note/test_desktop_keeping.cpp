@@ -139,7 +139,7 @@ TEST_F(UserFolderFrame, AStateFileThatCannotBeReadIsMovedAsideNotSavedOver) {
     modal.Clear();
     {
         ActingAsNobody nobody;
-        EXPECT_TRUE(frame->ReadStateFile(State()));
+        EXPECT_TRUE(frame->stateFile.ReadStateFile(State()));
     }
     const QStringList copies = QDir(folder).entryList({"duduzoz.dsk.damaged-*"}, QDir::Files);
     ASSERT_EQ(copies.size(), 1);
@@ -221,15 +221,15 @@ TEST_F(UserFolderFrame, ADamagedStateFileOnAFullDiskIsKeptWhole) {
 
     // The save finds no room and says so; what was kept stays as it was.
     modal.Clear();
-    frame->autosave->Flush();
+    frame->stateFile.autosave->Flush();
     ASSERT_EQ(modal.messages().size(), 1);
     EXPECT_EQ(modal.messages()[0].text, LoadString(57361));
     EXPECT_EQ(Read(kept), QByteArray::fromStdString(file));
 
     // With room again the next save writes the desktop beside it.
     QFile::remove(folder + "/filler");
-    frame->autosave->Flush();
-    EXPECT_FALSE(frame->autosave->Pending());
+    frame->stateFile.autosave->Flush();
+    EXPECT_FALSE(frame->stateFile.autosave->Pending());
     EXPECT_EQ(ParseStateFile(Read(State()).toStdString()).notes.size(), 1u);
     EXPECT_EQ(Read(kept), QByteArray::fromStdString(file));
 }
@@ -247,7 +247,7 @@ TEST_F(UserFolderFrame, ADamagedStateFileThatCannotBeMovedAsideIsNeverSavedOver)
     modal.Clear();
     {
         ActingAsNobody nobody;
-        EXPECT_TRUE(frame->ReadStateFile(State()));
+        EXPECT_TRUE(frame->stateFile.ReadStateFile(State()));
         ASSERT_EQ(modal.messages().size(), 1);
         EXPECT_EQ(modal.messages()[0].text, LoadString(57374) + " " + NotKeptNotice(State()));
         modal.Clear();
@@ -410,9 +410,9 @@ TEST_F(UserFolderFrame, AFolderNamedByMoreThan259CharactersIsTheUserFolder) {
     Write(folder + "/.duduzoz.env.n0w00000.tmp", "busy");
     Start();
     EXPECT_EQ(frame->userFolder, folder + "/");
-    EXPECT_EQ(frame->stateFilePath, folder + "/duduzoz.dsk");
+    EXPECT_EQ(frame->stateFile.stateFilePath, folder + "/duduzoz.dsk");
     EXPECT_EQ(Files(), QStringList{".duduzoz.env.n0w00000.tmp"});
-    ASSERT_TRUE(frame->WriteStateFile(frame->stateFilePath));
+    ASSERT_TRUE(frame->WriteStateFile(frame->stateFile.stateFilePath));
     EXPECT_TRUE(QFileInfo::exists(folder + "/duduzoz.dsk"));
 }
 
@@ -482,22 +482,22 @@ TEST_F(AutosaveHooks, EveryChangeTheStateFileKeepsIsSavedSoon) {
         {"new note", [](CMainFrame* f, CNote*) { f->CreateNote(nullptr, -1); }},
         {"discard", [](CMainFrame* f, CNote*) { f->allNotes.last()->DestroyNote(); }},
     };
-    ASSERT_TRUE(frame->autosave);
+    ASSERT_TRUE(frame->stateFile.autosave);
     for (const auto& row : table) {
         LogFont bigger = note->logFont;
         bigger.lfHeight = -20;
         if (std::string(row.what) == "font") modal.QueueFont(bigger, 0x00FF0000);
-        frame->autosave->Saved();
-        ASSERT_FALSE(frame->autosave->Pending());
+        frame->stateFile.autosave->Saved();
+        ASSERT_FALSE(frame->stateFile.autosave->Pending());
         row.change(frame.get(), note);
-        EXPECT_TRUE(frame->autosave->Pending()) << row.what;
+        EXPECT_TRUE(frame->stateFile.autosave->Pending()) << row.what;
     }
     // Saving by other means leaves nothing waiting; activation alone changes nothing.
     frame->SaveDesktopState();
-    EXPECT_FALSE(frame->autosave->Pending());
+    EXPECT_FALSE(frame->stateFile.autosave->Pending());
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(note, &activate);
-    EXPECT_FALSE(frame->autosave->Pending());
+    EXPECT_FALSE(frame->stateFile.autosave->Pending());
 }
 
 }  // namespace

@@ -204,7 +204,7 @@ TEST_F(StateFileTest, FailureTable) {
         const QString path = dir.filePath(QString("case %1.dsk").arg(c.what));
         if (c.bytes != "<none>") Put(qPrintable(QString("case %1.dsk").arg(c.what)), c.bytes);
         modal.Clear();
-        frame->ReadStateFile(path);
+        frame->stateFile.ReadStateFile(path);
         EXPECT_EQ(Texts(), c.texts) << c.what;
         if (c.message == 0) {
             EXPECT_TRUE(modal.messages().isEmpty()) << c.what;
@@ -230,7 +230,7 @@ TEST_F(StateFileTest, AWindowsFileLoadsAndIsWrittenBackIdenticalButItsHeader) {
     Fields colourZero{330, 40, 600, 300, 0, 0, 0, 0, 0, "x"};
     const std::string file = Header(6) + Record(kFirst) + Record(folded) + Record(alarm) +
                              Record(strangeColour) + Record(kSecond) + Record(colourZero);
-    frame->ReadStateFile(Put("windows.dsk", file));
+    frame->stateFile.ReadStateFile(Put("windows.dsk", file));
     ASSERT_EQ(frame->allNotes.size(), 6);
     EXPECT_TRUE(modal.messages().isEmpty());
 
@@ -271,7 +271,7 @@ TEST_F(StateFileTest, AWindowsFileLoadsAndIsWrittenBackIdenticalButItsHeader) {
 TEST_F(StateFileTest, ANoteStoredRingingComesBackSetAndAreHiddenWhenNotesAre) {
     Fields ringing{10, 20, 250, 230, 0, 0, 2, 1000, 0, "ring"};
     frame->settings.notesShown = 0;
-    frame->ReadStateFile(Put("ringing.dsk", Header(1) + Record(ringing)));
+    frame->stateFile.ReadStateFile(Put("ringing.dsk", Header(1) + Record(ringing)));
     ASSERT_EQ(frame->allNotes.size(), 1);
     CNote* note = frame->allNotes[0];
     EXPECT_EQ(note->alarmState, AlarmSet);
@@ -305,7 +305,7 @@ TEST_F(StateFileTest, StoredTextsKeepWhatFitsOnceTheirBreaksGrow) {
     for (const Case& c : cases) {
         Fields f = kSecond;
         f.text = c.stored;
-        frame->ReadStateFile(Put("grown.dsk", Header(1) + Record(f)));
+        frame->stateFile.ReadStateFile(Put("grown.dsk", Header(1) + Record(f)));
         ASSERT_EQ(frame->allNotes.size(), 1) << c.what;
         CNoteEdit* edit = frame->allNotes[0]->Edit();
         EXPECT_EQ(CopyText(edit), c.held) << c.what;
@@ -347,7 +347,7 @@ TEST_F(StateFileTest, ExtremeStoredValuesLoadAndAreHeldToTheScreen) {
     };
     std::string file = Header(std::size(records));
     for (const Fields& f : records) file += Record(f);
-    frame->ReadStateFile(Put("extreme.dsk", file));
+    frame->stateFile.ReadStateFile(Put("extreme.dsk", file));
     ASSERT_EQ(frame->allNotes.size(), static_cast<qsizetype>(std::size(records)));
     EXPECT_TRUE(modal.messages().isEmpty());
     const QSize desktop = VirtualScreenSize();
@@ -397,7 +397,7 @@ TEST_F(StateFileTest, ANoteStoredTooSmallComesBackAtTheLeastSizeAndIsSavedSo) {
     };
     std::string file = Header(std::size(table));
     for (const auto& row : table) file += Record(row.stored);
-    EXPECT_TRUE(frame->ReadStateFile(Put("small.dsk", file)));  // to be saved
+    EXPECT_TRUE(frame->stateFile.ReadStateFile(Put("small.dsk", file)));  // to be saved
     ASSERT_EQ(frame->allNotes.size(), static_cast<qsizetype>(std::size(table)));
     for (std::size_t i = 0; i < std::size(table); ++i) {
         CNote* note = frame->allNotes[static_cast<qsizetype>(i)];
@@ -450,7 +450,7 @@ TEST_F(StateFileTest, ASetOfNotesGoesOutAndComesBackByteIdentical) {
 
     frame->DestroyAllNotes(true);
     Settle();
-    frame->ReadStateFile(first);
+    frame->stateFile.ReadStateFile(first);
     ASSERT_EQ(frame->allNotes.size(), 4);
     EXPECT_EQ(frame->allNotes[2]->IsFolded(), true);
     EXPECT_EQ(frame->alarms.alarmNotes, QList<CNote*>{frame->allNotes[3]});
