@@ -33,6 +33,7 @@ constexpr unsigned kTrayIconId = 226;
 }  // namespace
 
 CMainFrame::CMainFrame() {
+    noteManager = std::make_unique<NoteManagerState>(*this, allNotes);
     // The platform's answer; the frame's own ProgramFolder() gives this field back.
     programFolder = ::ProgramFolder();
 }
@@ -129,7 +130,7 @@ void CMainFrame::MapCommands() {
     map(ID_DISCARD_ALL, [this] { DiscardAllNotes(); });
     map(ID_LOAD_BUNDLE, [this] { LoadBundle(); });
     map(ID_SAVE_BUNDLE, [this] { SaveBundle(); });
-    map(ID_NOTE_MANAGER, [this] { OpenNoteManager(); });
+    map(ID_NOTE_MANAGER, [this] { noteManager->OpenNoteManager(); });
     map(ID_SETTINGS, [this] { OpenSettings(); });
     // F1 in every window of the program asks for the alarm list, as the platform's help key.
     InstallHelpKey(this, ID_HELP);
@@ -246,7 +247,7 @@ void CMainFrame::SaveDesktopState() {
     // A syllable still being composed is shown, so it is kept too.
     CNoteEdit::CommitAllCompositions();
     // What the note manager's editor holds belongs to its note.
-    if (noteManager) noteManager->StoreEditorText();
+    noteManager->StoreEditorText();
     // Desktop state file.
     WriteStateFile(userFolder + "duduzoz.dsk");
 }

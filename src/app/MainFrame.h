@@ -17,6 +17,7 @@
 #include "alarm/AlarmHost.h"
 #include "app/DesktopStateFile.h"
 #include "app/TrayIcon.h"
+#include "manager/ManagerHost.h"
 #include "note/Note.h"
 #include "note/NotePrinter.h"
 #include "platform/Dispatch.h"
@@ -28,14 +29,14 @@ class CColorMenu;
 class CSettingsDlg;
 class ScreenWatch;
 struct NetworkState;
-struct NoteManagerState;
+class NoteManagerState;
 class QWidget;
 
 // The hidden centre of the program: it owns every note, the shared pictures, the
 // settings, the folders and file paths, the tray icon, the alarm lists and the timers,
 // carries out start-up and shutdown and handles the tray menu's commands. It has no
 // window of its own.
-class CMainFrame : public CCmdTarget, public AlarmHost, public SettingsHost {
+class CMainFrame : public CCmdTarget, public AlarmHost, public ManagerHost, public SettingsHost {
 public:
     CMainFrame();
     ~CMainFrame() override;
@@ -48,7 +49,7 @@ public:
     bool IsWindow() const override { return created_ && !destroyed_; }
 
     // Note registry.
-    CNote* CreateNote(const RECT* place, int colour);
+    CNote* CreateNote(const RECT* place, int colour) override;
     RECT FindFreeSlot() const;
     RECT FallbackSlot() const;
     bool IsSlotTaken(const RECT& cell) const;
@@ -63,7 +64,7 @@ public:
     void RaiseNotes();
 
     void ExitProgram();
-    void SaveDesktopState();
+    void SaveDesktopState() override;
     // The desktop state file, its autosave and its earlier desktops.
     DesktopStateFile stateFile{*this};
     // The desktop into a file: its own when it is saved, a bundle on command 32776.
@@ -103,8 +104,8 @@ public:
     void AddAlarmNote(CNote* note) { alarms.AddAlarmNote(note); }
     void RemoveAlarmNote(CNote* note) { alarms.RemoveAlarmNote(note); }
     void RemoveRingingNote(CNote* note) { alarms.RemoveRingingNote(note); }
-    void SetAlarm(CNote* note, QWidget* anchor) { alarms.SetAlarm(note, anchor); }
-    void CancelAlarm(CNote* note) { alarms.CancelAlarm(note); }
+    void SetAlarm(CNote* note, QWidget* anchor) override { alarms.SetAlarm(note, anchor); }
+    void CancelAlarm(CNote* note) override { alarms.CancelAlarm(note); }
     bool AnswerRing(CNote* note) { return alarms.AnswerRing(note); }
     const NoteSettings& Settings() const override { return settings; }
     void SetNoteDialogOpen(int open) override { noteDialogOpen = open; }
@@ -131,17 +132,21 @@ public:
 
     // Printing: the printer set-up and its choice, which serves every later print.
     NotePrinter printing;
+    void PrintNote(CNote* note) override { printing.PrintNote(note); }
+    void OnPrinterSetup() override { printing.OnPrinterSetup(); }
 
-    // The note manager (src/manager/): command 32867, and the tray icon's default action
-    // when the manager is the default. One at a time.
-    void OpenNoteManager();
+    // The note manager (command 32867, and the tray icon's default action when the manager
+    // is the default), over allNotes.
     std::unique_ptr<NoteManagerState> noteManager;
+    QString UserFolder() const override { return userFolder; }
+    QString WorkFolder() const override { return workFolder; }
+    CCmdTarget* CommandRoute() override { return this; }
+    void SendNote(CNote* note) override { note->OnNetworkSend(); }
 
     // The window a tray click brings forward while a counted modal run is open.
     static QWidget* LastActivePopup();
 
     // Fields.
-    CNote* managerSelection = nullptr;
     CTrayIcon trayIcon;
     int trayId = 0;
     QString userFolder;  // always ends with "/"

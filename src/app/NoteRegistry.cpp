@@ -71,7 +71,7 @@ CNote* CMainFrame::CreateNote(const RECT* place, int colour) {
         new CNote(this, rect, settings.defaultFont, settings.textColor, noteBitmaps, colour);
     allNotes.append(note);
     NoteChanged();
-    if (noteManager) noteManager->NotesChanged();
+    noteManager->NotesChanged();
     if (settings.soundsOn != 0) PlayStoredSound(settings.newNoteSound);
     // Shown activated, so that what the user types next goes into the new note; not while
     // a dialog is open (the manager's "새 쪽지", a note received under a dialog), whose
@@ -89,9 +89,9 @@ void CMainFrame::UnregisterNote(CNote* note) {
     allNotes.removeOne(note);
     alarms.alarmNotes.removeOne(note);
     alarms.ringQueue.removeOne(note);
-    if (managerSelection == note) managerSelection = nullptr;
+    if (noteManager->managerSelection == note) noteManager->managerSelection = nullptr;
     NoteChanged();
-    if (noteManager) noteManager->NotesChanged();
+    noteManager->NotesChanged();
 }
 
 void CMainFrame::DestroyAllNotes(bool silent) {

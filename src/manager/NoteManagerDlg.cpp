@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "app/MainFrame.h"
 #include "manager/ManagerEdit.h"
+#include "manager/ManagerHost.h"
 #include "manager/ManagerRules.h"
 #include "manager/ManagerToolBar.h"
 #include "manager/NoteListBox.h"
@@ -52,8 +52,11 @@ bool HasAlarm(const CNote* note) {
 
 }  // namespace
 
-CNoteManagerDlg::CNoteManagerDlg(CMainFrame* mainFrame, QList<CNote*>& notes)
-    : CNoteDialog(IDD_NOTE_MANAGER, nullptr), noteList(notes), mainFrame_(mainFrame) {
+CNoteManagerDlg::CNoteManagerDlg(NoteManagerState* manager, QList<CNote*>& notes)
+    : CNoteDialog(IDD_NOTE_MANAGER, nullptr),
+      noteList(notes),
+      manager_(manager),
+      host_(manager ? &manager->host : nullptr) {
     // A window of its own on the task bar, resizable, with the application's icon.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
@@ -81,11 +84,7 @@ CNoteManagerDlg::CNoteManagerDlg(CMainFrame* mainFrame, QList<CNote*>& notes)
     // Centred before the window exists, so that the window manager centres it by its frame.
     CenterOnScreen(this);
     // The main frame tells the open manager of every change of its notes.
-    if (mainFrame_) {
-        if (!mainFrame_->noteManager)
-            mainFrame_->noteManager = std::make_unique<NoteManagerState>();
-        mainFrame_->noteManager->dialog = this;
-    }
+    if (manager_) manager_->dialog = this;
 }
 
 CNoteManagerDlg::~CNoteManagerDlg() {
@@ -94,8 +93,7 @@ CNoteManagerDlg::~CNoteManagerDlg() {
     disconnect(list, nullptr, this, nullptr);
     disconnect(editor, nullptr, this, nullptr);
     if (!closed_) SetNotesEnabled(true);
-    if (mainFrame_ && mainFrame_->noteManager && mainFrame_->noteManager->dialog == this)
-        mainFrame_->noteManager->dialog = nullptr;
+    if (manager_ && manager_->dialog == this) manager_->dialog = nullptr;
 }
 
 void CNoteManagerDlg::CreateBars() {
@@ -141,11 +139,11 @@ void CNoteManagerDlg::resizeEvent(QResizeEvent* e) {
 }
 
 QString CNoteManagerDlg::PositionFilePath() const {
-    return (mainFrame_ ? mainFrame_->userFolder : QString()) + QStringLiteral("ZUVEVEVE.INI");
+    return (host_ ? host_->UserFolder() : QString()) + QStringLiteral("ZUVEVEVE.INI");
 }
 
 bool CNoteManagerDlg::OnInitDialog() {
-    workFolder = mainFrame_ ? mainFrame_->workFolder : HomeFolder();
+    workFolder = host_ ? host_->WorkFolder() : HomeFolder();
     SetTimer(TIMER_MANAGER, kWatchMs);
     SetNotesEnabled(false);
 
@@ -227,7 +225,7 @@ bool CNoteManagerDlg::event(QEvent* e) {
 int CNoteManagerDlg::DoModal() {
     const int result = CNoteDialog::DoModal();
     // Closing: nothing typed is lost, the place is kept, the notes take input again.
-    if (StoreEditorText() && mainFrame_) mainFrame_->SaveDesktopState();
+    if (StoreEditorText() && host_) host_->SaveDesktopState();
     closed_ = true;
     WriteManagerPosition(PositionFilePath(), shownOuter_.value_or(frameGeometry()));
     selectedNote = SelectedNote();
@@ -237,7 +235,7 @@ int CNoteManagerDlg::DoModal() {
 }
 
 CCmdTarget* CNoteManagerDlg::NextCommandTarget() const {
-    return mainFrame_;
+    return host_ ? host_->CommandRoute() : nullptr;
 }
 
 // --- The list and the editor ---
@@ -291,7 +289,7 @@ void CNoteManagerDlg::RefreshList(int position) {
 void CNoteManagerDlg::SyncEditor() {
     // Text typed for a note reaches it before anything else is shown.
     StoreEditorText();
-    if (mainFrame_) mainFrame_->SaveDesktopState();
+    if (host_) host_->SaveDesktopState();
 
     CNote* note = SelectedNote();
     if (!note && list->count() > 0 && lastSelIndex != -1) {
@@ -378,7 +376,9 @@ void CNoteManagerDlg::MapManagerCommands() {
     auto noteSelected = [this] { return SelectedNote() != nullptr; };
     MapCommand(
         ID_MANAGER_NEW, [this] { NewNote(); }, [] { return true; });
-    MapNoteCommand(ID_NETWORK_SEND, [](CNote* note) { note->OnNetworkSend(); });
+    MapNoteCommand(ID_NETWORK_SEND, [this](CNote* note) {
+        if (host_) host_->SendNote(note);
+    });
     MapCommand(
         ID_CUT, [this] { editor->cut(); }, [this] { return editor->textCursor().hasSelection(); });
     MapCommand(
@@ -425,12 +425,12 @@ void CNoteManagerDlg::MapManagerCommands() {
     });
     MapNoteCommand(ID_PRINT, [this](CNote* note) {
         StoreEditorText();
-        if (mainFrame_) mainFrame_->printing.PrintNote(note);
+        if (host_) host_->PrintNote(note);
     });
     MapCommand(
         ID_PRINTER_SETUP,
         [this] {
-            if (mainFrame_) mainFrame_->printing.OnPrinterSetup();
+            if (host_) host_->OnPrinterSetup();
         },
         [] { return true; });
 }
@@ -456,7 +456,7 @@ bool CNoteManagerDlg::OnCommand(UINT id) {
 
 void CNoteManagerDlg::NewNote() {
     const int position = list->count();
-    if (mainFrame_) mainFrame_->CreateNote(nullptr, -1);
+    if (host_) host_->CreateNote(nullptr, -1);
     RefreshList(position);
     // The new note's window may have taken the activation.
     SetForegroundWindow(this);
@@ -464,12 +464,12 @@ void CNoteManagerDlg::NewNote() {
 }
 
 void CNoteManagerDlg::SetNoteAlarm(CNote* note) {
-    if (!HasAlarm(note) && mainFrame_) mainFrame_->SetAlarm(note, this);
+    if (!HasAlarm(note) && host_) host_->SetAlarm(note, this);
     RefreshList(list->CurSel());
 }
 
 void CNoteManagerDlg::ClearNoteAlarm(CNote* note) {
-    if (HasAlarm(note) && mainFrame_) mainFrame_->CancelAlarm(note);
+    if (HasAlarm(note) && host_) host_->CancelAlarm(note);
     RefreshList(list->CurSel());
 }
 

@@ -13,24 +13,26 @@
 #include "platform/Wheel.h"
 #include "settings/NoteDialog.h"
 
-class CMainFrame;
 class CManagerEdit;
 class CManagerToolBar;
 class CNote;
 class CNoteListBox;
+class ManagerHost;
+class NoteManagerState;
 class QMenu;
 class QMenuBar;
 
-// The note manager (template 147): every note of the main frame's list on the left, the
+// The note manager (template 147): every note of the registry's list on the left, the
 // selected note's text in an editor on the right, menu bar 191 and tool bar 191 on top.
 // It runs as a counted modal run; the notes take no input while it is open.
 //
-// The list follows the main frame's list: a line never stands for a note that has gone,
+// The list follows the registry's list: a line never stands for a note that has gone,
 // and text typed in the editor goes to the note it was loaded from, or nowhere.
 class CNoteManagerDlg : public CNoteDialog {
     Q_OBJECT
 public:
-    CNoteManagerDlg(CMainFrame* mainFrame, QList<CNote*>& noteList);
+    // Registers with manager, which tells it of every change of the notes.
+    CNoteManagerDlg(NoteManagerState* manager, QList<CNote*>& noteList);
     ~CNoteManagerDlg() override;
 
     // The modal run, then the closing steps (position file, selection, notes enabled).
@@ -56,7 +58,7 @@ public:
     // Writes text typed in the editor into the note it was loaded from, if there is any;
     // true when something was written.
     bool StoreEditorText();
-    // Rebuilds the list when it no longer shows the main frame's list as it is.
+    // Rebuilds the list when it no longer shows the registry's list as it is.
     void FollowNoteList();
 
     // Whether a menu item is shown greyed now: the greying table, and every command that
@@ -107,7 +109,8 @@ private:
     void DiscardNote(CNote* note);
     void MoveNote(int step);
 
-    CMainFrame* mainFrame_;
+    NoteManagerState* manager_;
+    ManagerHost* host_;
     QMenuBar* menuBar_ = nullptr;
     QPointer<CNote> editorNote_;  // the note whose text the editor holds
     QList<QPointer<CNote>> disabled_;

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Opening the note manager, and what the main frame tells the open one.
 #include "manager/NoteManagerState.h"
 
-#include "app/MainFrame.h"
+#include "manager/ManagerHost.h"
 #include "note/Note.h"
 #include "platform/Window.h"
 #include "res/CommandIds.h"
+
+NoteManagerState::NoteManagerState(ManagerHost& host, QList<CNote*>& notes)
+    : host(host), notes(notes) {}
 
 void NoteManagerState::NotesChanged() const {
     if (!dialog) return;
@@ -21,21 +25,20 @@ void NoteManagerState::StoreEditorText() const {
     if (dialog) dialog->StoreEditorText();
 }
 
-void CMainFrame::OpenNoteManager() {
-    if (!noteManager) noteManager = std::make_unique<NoteManagerState>();
-    if (noteManager->dialog) {
+void NoteManagerState::OpenNoteManager() {
+    if (dialog) {
         // One manager at a time (the command can also come from outside).
-        SetForegroundWindow(noteManager->dialog);
+        SetForegroundWindow(dialog);
         return;
     }
     // No parent: the manager belongs to no note and outlives any of them.
-    CNoteManagerDlg dialog(this, allNotes);
-    dialog.selectedNote = managerSelection;
-    const int result = dialog.DoModal();
+    CNoteManagerDlg manager(this, notes);
+    manager.selectedNote = managerSelection;
+    const int result = manager.DoModal();
 
-    CNote* note = dialog.selectedNote;
-    managerSelection = note && allNotes.contains(note) && !note->IsDestroyed() ? note : nullptr;
-    if (result != ID_GOTO_NOTE || !managerSelection || !IsWindow()) return;
+    CNote* note = manager.selectedNote;
+    managerSelection = note && notes.contains(note) && !note->IsDestroyed() ? note : nullptr;
+    if (result != ID_GOTO_NOTE || !managerSelection || !host.IsWindow()) return;
     if (managerSelection->IsFolded()) managerSelection->Unfold();
     SetForegroundWindow(managerSelection);
 }

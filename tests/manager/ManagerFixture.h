@@ -59,7 +59,7 @@ protected:
     }
     // The manager over the main frame's notes, shown but not in a modal run.
     CNoteManagerDlg& Open() {
-        dialog = std::make_unique<CNoteManagerDlg>(frame.get(), frame->allNotes);
+        dialog = std::make_unique<CNoteManagerDlg>(frame->noteManager.get(), frame->allNotes);
         dialog->show();
         QApplication::processEvents();
         return *dialog;
@@ -71,7 +71,7 @@ protected:
             ASSERT_TRUE(frame->noteManager && frame->noteManager->dialog);
             during(*frame->noteManager->dialog);
         });
-        frame->OpenNoteManager();
+        frame->noteManager->OpenNoteManager();
     }
     void Command(unsigned id) { dialog->OnCommand(id); }
     QString TextOf(const CNote* note) const { return note->Edit()->toPlainText(); }

@@ -327,7 +327,7 @@ TEST_F(Manager, ReopeningSelectsTheLastSelectionOrTheFirstLine) {
         d.SyncEditor();
         d.EndDialog(IDCANCEL);
     });
-    EXPECT_EQ(frame->managerSelection, two);
+    EXPECT_EQ(frame->noteManager->managerSelection, two);
     EXPECT_EQ(g_modalDepth, 0);
     RunManager([&](CNoteManagerDlg& d) {
         EXPECT_EQ(g_modalDepth, -1);
@@ -337,7 +337,7 @@ TEST_F(Manager, ReopeningSelectsTheLastSelectionOrTheFirstLine) {
         d.SyncEditor();
         d.EndDialog(IDCANCEL);
     });
-    EXPECT_EQ(frame->managerSelection, one);
+    EXPECT_EQ(frame->noteManager->managerSelection, one);
     one->DestroyNote();
     RunManager([](CNoteManagerDlg& d) {
         EXPECT_EQ(d.list->CurSel(), 0);
