@@ -27,8 +27,6 @@
 #include "settings/SettingsDlg.h"
 
 namespace {
-// A message of our own that carries out the destruction once every modal run has ended.
-constexpr UINT kDeferredDestroy = WM_USER + 0x100;
 constexpr unsigned kTrayIconId = 226;
 }  // namespace
 
@@ -153,22 +151,8 @@ CCmdTarget* CMainFrame::NextCommandTarget() const {
     return nextTarget_;
 }
 
-LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-        case WM_TRAY_NOTIFY:
-            return OnTrayNotify(wParam, lParam);
-        case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) == SC_CLOSE) ExitProgram();
-            return 0;
-        case WM_SOCKET_EVENT:
-        case WM_SOCKET_READ:
-            return OnSocketEvent(message, wParam, lParam);
-        case kDeferredDestroy:
-            DestroyWindow();
-            return 0;
-        default:
-            return CCmdTarget::WindowProc(message, wParam, lParam);
-    }
+void CMainFrame::OnSysCommand(UINT command) {
+    if (command == SC_CLOSE) ExitProgram();
 }
 
 void CMainFrame::OnTimer(UINT timerId) {
@@ -214,33 +198,27 @@ QWidget* CMainFrame::LastActivePopup() {
     return TopModalWindow();
 }
 
-LRESULT CMainFrame::OnTrayNotify(WPARAM id, LPARAM mouseMessage) {
-    const UINT mouse = LOWORD(static_cast<WPARAM>(mouseMessage));
+void CMainFrame::OnTrayNotify(UINT id, UINT mouseMessage) {
     if (g_modalDepth < 0) {
         // A counted modal window is open: the icon only brings it forward.
-        if (mouse != WM_MOUSEMOVE) {
+        if (mouseMessage != WM_MOUSEMOVE) {
             if (QWidget* popup = LastActivePopup()) SetForegroundWindow(popup);
         }
-        return 0;
+        return;
     }
-    if (id != static_cast<WPARAM>(trayId)) return 0;
-    if (mouse == WM_RBUTTONUP) {
+    if (id != static_cast<UINT>(trayId)) return;
+    if (mouseMessage == WM_RBUTTONUP) {
         ShowTrayMenuAt(trayIcon.MenuPosition());
-        return 1;
-    }
-    if (mouse == WM_LBUTTONDOWN) {
+    } else if (mouseMessage == WM_LBUTTONDOWN) {
         ToggleNotes();
-        return 1;
     }
-    return 1;
 }
 
 void CMainFrame::ShowTrayMenuAt(const QPoint& pos) {
     std::unique_ptr<QMenu> menu = LoadPopupMenu(IDR_TRAY_MENU, 0, this);
     if (!menu) return;
     CTrayIcon::InitTrayMenu(menu.get(), this);
-    TrackPopupMenu(menu.get(), pos);
-    PostMessage(this, WM_USER, 0, 0);
+    TrackTrayMenu(menu.get(), pos, this);
 }
 
 void CMainFrame::SaveDesktopState() {
@@ -262,7 +240,8 @@ void CMainFrame::DestroyWindow() {
     if (ModalLoopDepth() > 0) {
         // End every modal run first; the destruction waits until they have unwound.
         EndAllModalLoops();
-        PostMessage(this, kDeferredDestroy);
+        QMetaObject::invokeMethod(
+            MessagePort(), [this] { DestroyWindow(); }, Qt::QueuedConnection);
         return;
     }
     FinishDestroy();

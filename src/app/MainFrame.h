@@ -95,9 +95,9 @@ public:
     bool OnCommand(UINT id) override;
     bool HandlesCommand(UINT id) const override;
     CCmdTarget* NextCommandTarget() const override;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnSysCommand(UINT command) override;
     void OnTimer(UINT timerId) override;
-    LRESULT OnTrayNotify(WPARAM id, LPARAM mouseMessage);
+    void OnTrayNotify(UINT id, UINT mouseMessage) override;
 
     // The alarms of the notes, their lists, the ring and the alarm list (command 57670).
     CAlarmClock alarms{*this};
@@ -112,7 +112,7 @@ public:
 
     // Network (src/net/): socket events of the listener and of the connection being
     // received (messages 1025 and 1026).
-    LRESULT OnSocketEvent(UINT message, WPARAM wParam, LPARAM lParam);
+    void OnSocketEvent(int socket, long event, int error) override;
     int networkReady = 0;
     // 1 when the socket table is complete; the listener on the table's port (1 or 0,
     // releasing what it opened on failure); the network's part of the shutdown.

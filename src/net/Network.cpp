@@ -79,11 +79,9 @@ void CMainFrame::StopNetwork() {
     FreeSocketLibrary(&api);
 }
 
-LRESULT CMainFrame::OnSocketEvent(UINT, WPARAM wParam, LPARAM lParam) {
-    if (networkReady != 1 || !network || !network->receiver) return 0;
-    network->receiver->OnSocketEvent(static_cast<SOCKET>(wParam), WSAGETSELECTEVENT(lParam),
-                                     WSAGETSELECTERROR(lParam));
-    return 0;
+void CMainFrame::OnSocketEvent(int socket, long event, int error) {
+    if (networkReady != 1 || !network || !network->receiver) return;
+    network->receiver->OnSocketEvent(socket, event, error);
 }
 
 void CMainFrame::ReloadAddressLookup() {

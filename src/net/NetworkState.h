@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "net/Receiver.h"
-#include "net/SocketApi.h"
+#include "platform/SocketApi.h"
 
 // The main frame's network end point: the socket table, the listener and, while it
 // listens, the receiver gathering the notes that peers deliver.

@@ -145,26 +145,24 @@ int CNote::ConnectToRecipient(const std::string& name, const std::string& addres
     return 1;
 }
 
-LRESULT CNote::OnSendSocketEvent(WPARAM wParam, LPARAM lParam) {
-    if (!mainFrame || mainFrame->networkReady != 1 || !mainFrame->network) return 0;
-    if (static_cast<SOCKET>(wParam) != sendSocket || sendSocket == INVALID_SOCKET) return 0;
+void CNote::OnSendSocketEvent(SOCKET socket, long event, int error) {
+    if (!mainFrame || mainFrame->networkReady != 1 || !mainFrame->network) return;
+    if (socket != sendSocket || sendSocket == INVALID_SOCKET) return;
     SocketApi& api = mainFrame->network->api;
     Transfer& t = Current();
-    const long event = WSAGETSELECTEVENT(lParam);
-    const int error = WSAGETSELECTERROR(lParam);
 
     if (error != 0) {
         Stop(error == WSAECONNREFUSED ? kIdsNotRunning : kIdsNoConnection, recipientLabel);
         CloseSendSocket();
         t.outcome = -1;
-        return 0;
+        return;
     }
     if (event == FD_CONNECT) {
         api.WSAAsyncSelect(sendSocket, this, WM_SOCKET_EVENT, FD_WRITE | FD_CLOSE);
         t.sender.emplace(CopyText(edit), mainFrame->settings.userName);
         t.failed = false;
         t.written = false;
-        return 0;
+        return;
     }
     if (event == FD_CLOSE) {
         // A peer that closes before the whole stream went out did not get the note.
@@ -174,11 +172,11 @@ LRESULT CNote::OnSendSocketEvent(WPARAM wParam, LPARAM lParam) {
         }
         CloseSendSocket();
         t.outcome = t.failed ? -1 : 0;
-        return 0;
+        return;
     }
     if (event == FD_WRITE) {
         // The whole stream goes out in one run; later write notices find it done.
-        if (t.failed || t.written || !t.sender) return 0;
+        if (t.failed || t.written || !t.sender) return;
         const SOCKET s = sendSocket;
         const wire::Sender::Result result = t.sender->Run([&api, s](const char* bytes, int n) {
             const int sent = api.send(s, bytes, n, 0);
@@ -191,7 +189,6 @@ LRESULT CNote::OnSendSocketEvent(WPARAM wParam, LPARAM lParam) {
         if (t.failed)
             Stop(result == wire::Sender::Result::NoAnswer ? kIdsNoAnswer : kIdsSendFailed,
                  recipientLabel);
-        return 0;
+        return;
     }
-    return 0;
 }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "net/SocketApi.h"
+#include "platform/SocketApi.h"
 #include "net/WireStream.h"
 
 class CMainFrame;

@@ -292,7 +292,7 @@ bool CNote::event(QEvent* e) {
             // The platform's close command (Alt+F4) discards the note, after its question;
             // never a bare close.
             e->ignore();
-            PostMessage(this, WM_SYSCOMMAND, SC_CLOSE, 0);
+            PostSysCommand(this, SC_CLOSE);
             return true;
         case QEvent::WindowActivate:
         case QEvent::WindowDeactivate: {
@@ -681,11 +681,6 @@ int CNote::CompareAlarm(const CNote& other) const {
     return CompareAlarmKeys(alarmTime, mine, other.alarmTime, theirs);
 }
 
-LRESULT CNote::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_SOCKET_EVENT) return OnSendSocketEvent(wParam, lParam);
-    if (message == WM_SYSCOMMAND) {
-        OnSysCommand(static_cast<UINT>(wParam & 0xFFF0));
-        return 0;
-    }
-    return CCmdTarget::WindowProc(message, wParam, lParam);
+void CNote::OnSocketEvent(int socket, long event, int error) {
+    OnSendSocketEvent(socket, event, error);
 }

@@ -136,7 +136,7 @@ public:
     // Command 32796 and Ctrl+S: sends the note; nothing while the network is not ready.
     void OnNetworkSend();
     // Socket events of the note's outgoing connection (message 1025).
-    LRESULT OnSendSocketEvent(WPARAM wParam, LPARAM lParam);
+    void OnSendSocketEvent(int socket, long event, int error);
     // Opens a connection to one recipient; 1 while the attempt is under way.
     int ConnectToRecipient(const std::string& name, const std::string& address,
                            const std::string& hostName);
@@ -148,7 +148,8 @@ public:
     // Closes sendSocket when the note goes while a transfer is open.
     QPointer<QObject> sendSocketGuard;
 
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnSocketEvent(int socket, long event, int error) override;
+    void OnSysCommand(UINT command) override;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -174,7 +175,6 @@ private:
     // The alarm commands (32791, 32792), carried out by the alarm clock.
     void MapAlarmCommands();
     void OnActivation(bool active);
-    void OnSysCommand(UINT command);
 
     // Title-strip buttons and the pointer.
     QRect ButtonRect(int button) const;

@@ -5,6 +5,9 @@
 #include <QEvent>
 #include <QTimer>
 
+#include "platform/SocketApi.h"
+#include "res/CommandIds.h"
+
 namespace {
 
 class MessageEvent : public QEvent {
@@ -77,13 +80,37 @@ bool CCmdTarget::IsCommandEnabled(UINT id) const {
     return false;
 }
 
-LRESULT CCmdTarget::WindowProc(UINT message, WPARAM wParam, LPARAM) {
-    if (message == WM_COMMAND) return OnCommand(LOWORD(wParam)) ? 1 : 0;
-    if (message == WM_TIMER) OnTimer(static_cast<UINT>(wParam));
-    return 0;
+LRESULT CCmdTarget::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            return OnCommand(LOWORD(wParam)) ? 1 : 0;
+        case WM_TIMER:
+            OnTimer(static_cast<UINT>(wParam));
+            return 0;
+        case WM_SYSCOMMAND:
+            OnSysCommand(static_cast<UINT>(wParam & 0xFFF0));
+            return 0;
+        case WM_SOCKET_EVENT:
+        case WM_SOCKET_READ:
+            OnSocketEvent(static_cast<int>(wParam), WSAGETSELECTEVENT(lParam),
+                          WSAGETSELECTERROR(lParam));
+            return 0;
+        case WM_TRAY_NOTIFY:
+            // The mouse message is in the low word.
+            OnTrayNotify(static_cast<UINT>(wParam), LOWORD(static_cast<WPARAM>(lParam)));
+            return 0;
+        default:
+            return 0;
+    }
 }
 
 void CCmdTarget::OnTimer(UINT) {}
+
+void CCmdTarget::OnSysCommand(UINT) {}
+
+void CCmdTarget::OnSocketEvent(int, long, int) {}
+
+void CCmdTarget::OnTrayNotify(UINT, UINT) {}
 
 void CCmdTarget::SetTimer(UINT timerId, int periodMs) {
     QTimer*& timer = timers_[timerId];

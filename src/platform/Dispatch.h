@@ -17,7 +17,9 @@ class QTimer;
 // keys, the command socket and posted commands all end in that table. Messages
 // posted with PostMessage are queued on Qt's event queue and handled by the target's
 // WindowProc in posting order; a target that is gone simply drops its queue.
-// Timers are keyed by the program's timer numbers and arrive as WM_TIMER.
+// Timers are keyed by the program's timer numbers and arrive as WM_TIMER. WindowProc hands
+// each message the program numbers on as a typed call, so that no handler outside the
+// platform takes a message apart.
 class CCmdTarget {
 public:
     using CommandHandler = std::function<void()>;
@@ -41,10 +43,18 @@ public:
     // Where unhandled commands go next (the frame passes them to the application).
     virtual CCmdTarget* NextCommandTarget() const { return nullptr; }
 
-    // Message handling. The default turns WM_COMMAND into OnCommand(LOWORD(wParam))
-    // and WM_TIMER into OnTimer(wParam).
+    // Message handling. The default turns WM_COMMAND into OnCommand, WM_TIMER into
+    // OnTimer, WM_SYSCOMMAND into OnSysCommand, the socket events 1025 and 1026 into
+    // OnSocketEvent and the tray callback 1034 into OnTrayNotify.
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     virtual void OnTimer(UINT timerId);
+    // A system command (SC_CLOSE, ...), its low four bits cleared.
+    virtual void OnSysCommand(UINT command);
+    // An event of a socket whose events this target asked for (WSAAsyncSelect): the
+    // socket, the event (FD_READ, FD_ACCEPT, ...) and the error number, 0 when none.
+    virtual void OnSocketEvent(int socket, long event, int error);
+    // A mouse message of the tray icon this target was given (WM_LBUTTONDOWN, ...).
+    virtual void OnTrayNotify(UINT iconId, UINT mouseMessage);
 
     // Timers keyed by number; setting a running timer again restarts it with the new period.
     void SetTimer(UINT timerId, int periodMs);
@@ -71,4 +81,8 @@ LRESULT SendMessage(CCmdTarget* target, UINT message, WPARAM wParam = 0, LPARAM 
 // Posts WM_COMMAND with the command identifier.
 inline void PostCommand(CCmdTarget* target, UINT id) {
     PostMessage(target, WM_COMMAND, id, 0);
+}
+// Posts WM_SYSCOMMAND with the system command (SC_CLOSE, ...).
+inline void PostSysCommand(CCmdTarget* target, UINT command) {
+    PostMessage(target, WM_SYSCOMMAND, command, 0);
 }

@@ -63,3 +63,8 @@ QAction* FindMenuAction(QMenu* menu, unsigned id) {
 void TrackPopupMenu(QMenu* menu, const QPoint& pos) {
     if (menu) menu->exec(pos);
 }
+
+void TrackTrayMenu(QMenu* menu, const QPoint& pos, CCmdTarget* owner) {
+    TrackPopupMenu(menu, pos);
+    PostMessage(owner, WM_USER, 0, 0);
+}

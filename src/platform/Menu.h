@@ -19,3 +19,6 @@ QAction* FindMenuAction(QMenu* menu, unsigned id);
 // Shows menu with its top-left corner at pos (screen coordinates) and waits until it
 // closes.
 void TrackPopupMenu(QMenu* menu, const QPoint& pos);
+// The same for the tray icon's menu, after which an empty message (WM_USER) goes to owner,
+// as the platform wants it when a tray menu has closed.
+void TrackTrayMenu(QMenu* menu, const QPoint& pos, CCmdTarget* owner);
