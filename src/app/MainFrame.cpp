@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <QCursor>
-#include <QFileInfo>
 
 #include "app/NotesOnScreen.h"
 #include "manager/NoteManagerState.h"
@@ -32,6 +31,7 @@ constexpr unsigned kTrayIconId = 226;
 
 CMainFrame::CMainFrame() {
     noteManager = std::make_unique<NoteManagerState>(*this, allNotes);
+    network = std::make_unique<NetworkState>();
     // The platform's answer; the frame's own ProgramFolder() gives this field back.
     programFolder = ::ProgramFolder();
 }
@@ -62,7 +62,7 @@ bool CMainFrame::Create() {
     workFolder = ResolveFolder("WORK", HomeFolder());
     userFolder = ResolveFolder("ZELUSER", DefaultUserFolder());
     stateFile.stateFilePath = userFolder + "duduzoz.dsk";
-    addressFilePath = userFolder + "duduzoz.uip";
+    network->addressFilePath = userFolder + "duduzoz.uip";
     settingsFile.settingsFilePath = userFolder + "duduzoz.env";
     // What saves killed half-way left behind.
     RemoveStaleTemporaries(userFolder);
@@ -84,9 +84,8 @@ bool CMainFrame::Create() {
     if (allNotes.isEmpty()) CreateNote(nullptr, -1);
 
     // 14. The network end point.
-    networkReady = LoadSocketApi();
-    if (networkReady == 1) networkReady = StartListener();
-    if (networkReady == 1) ReloadAddressLookup();
+    network->host = this;
+    networkReady = network->Start();
 
     screenWatch = std::make_unique<ScreenWatch>([this] { BringNotesOnScreen(); });
 
@@ -97,13 +96,6 @@ bool CMainFrame::Create() {
     MapCommands();
     created_ = true;
     return true;
-}
-
-QString CMainFrame::ResolveFolder(const QString& key, const QString& fallback) const {
-    QString folder = GetProfileString("ZEL Path", key, QString(), kWholeValue);
-    if (folder.isEmpty() || !QFileInfo::exists(folder)) folder = fallback;
-    if (!folder.endsWith('/')) folder += '/';
-    return folder;
 }
 
 void CMainFrame::MapCommands() {

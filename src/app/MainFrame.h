@@ -18,6 +18,8 @@
 #include "app/DesktopStateFile.h"
 #include "app/TrayIcon.h"
 #include "manager/ManagerHost.h"
+#include "net/NetHost.h"
+#include "net/NetworkState.h"
 #include "note/Note.h"
 #include "note/NotePrinter.h"
 #include "platform/Dispatch.h"
@@ -28,7 +30,6 @@
 class CColorMenu;
 class CSettingsDlg;
 class ScreenWatch;
-struct NetworkState;
 class NoteManagerState;
 class QWidget;
 
@@ -36,7 +37,11 @@ class QWidget;
 // settings, the folders and file paths, the tray icon, the alarm lists and the timers,
 // carries out start-up and shutdown and handles the tray menu's commands. It has no
 // window of its own.
-class CMainFrame : public CCmdTarget, public AlarmHost, public ManagerHost, public SettingsHost {
+class CMainFrame : public CCmdTarget,
+                   public AlarmHost,
+                   public ManagerHost,
+                   public NetHost,
+                   public SettingsHost {
 public:
     CMainFrame();
     ~CMainFrame() override;
@@ -78,7 +83,7 @@ public:
     std::unique_ptr<ScreenWatch> screenWatch;
     // The settings file; the settings go into it at shutdown and after the settings dialog.
     SettingsFile settingsFile;
-    BOOL WriteSettings() { return settingsFile.WriteSettings(settings, addressFilePath); }
+    BOOL WriteSettings() { return settingsFile.WriteSettings(settings, network->addressFilePath); }
     // Bundles and discarding all notes (src/app/Bundles.cpp).
     void SaveBundle();
     void LoadBundle();
@@ -110,25 +115,17 @@ public:
     const NoteSettings& Settings() const override { return settings; }
     void SetNoteDialogOpen(int open) override { noteDialogOpen = open; }
 
-    // Network (src/net/): socket events of the listener and of the connection being
-    // received (messages 1025 and 1026).
-    void OnSocketEvent(int socket, long event, int error) override;
-    int networkReady = 0;
-    // 1 when the socket table is complete; the listener on the table's port (1 or 0,
-    // releasing what it opened on failure); the network's part of the shutdown.
-    int LoadSocketApi();
-    int StartListener();
-    void StopNetwork();
-    // Address-book name -> numeric address, from the address file.
-    void ReloadAddressLookup();
-    int FindNameByAddress(const std::string& addressText, std::string* outName) const;
-    std::map<std::string, std::string> addressLookup;
-    // Socket table, listener and receiver; a test may set it (port, limits) before
-    // Create().
+    // The network end point: the socket table, the listener, the receiver, the sender and
+    // the address lookup. A test may set it (port, limits) before Create().
     std::unique_ptr<NetworkState> network;
-
-    // The folder a "ZEL Path" key names, else fallback; always ending with "/".
-    QString ResolveFolder(const QString& key, const QString& fallback) const;
+    // 1 when start-up got the network running, else 0: sending is greyed and nothing is
+    // received.
+    int networkReady = 0;
+    int NetworkReady() const override { return networkReady; }
+    // The network's part of the shutdown.
+    void StopNetwork() {
+        if (network) network->StopNetwork();
+    }
 
     // Printing: the printer set-up and its choice, which serves every later print.
     NotePrinter printing;
@@ -141,7 +138,7 @@ public:
     QString UserFolder() const override { return userFolder; }
     QString WorkFolder() const override { return workFolder; }
     CCmdTarget* CommandRoute() override { return this; }
-    void SendNote(CNote* note) override { note->OnNetworkSend(); }
+    void SendNote(CNote* note) override { network->OnNetworkSend(note); }
 
     // The window a tray click brings forward while a counted modal run is open.
     static QWidget* LastActivePopup();
@@ -151,7 +148,6 @@ public:
     int trayId = 0;
     QString userFolder;  // always ends with "/"
     QString workFolder;  // always ends with "/"
-    QString addressFilePath;
     QList<CNote*> allNotes;
     std::unique_ptr<CColorMenu> colorMenu;
     NoteBitmaps noteBitmaps{};

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "app/MainFrame.h"
+#include "net/NetworkState.h"
 #include "net/NoteSend.h"
 #include "note/Note.h"
 #include "platform/Cp949.h"
@@ -141,10 +142,11 @@ void CRecipientDlg::OnControlClicked(int id) {
 
 // --- Dialog 503 ---
 
-CSendProgressDlg::CSendProgressDlg(QWidget* parent) : CNoteDialog(IDD_SEND_PROGRESS, parent) {}
+CSendProgressDlg::CSendProgressDlg(NoteSender& sender, QWidget* parent)
+    : CNoteDialog(IDD_SEND_PROGRESS, parent), sender_(sender) {}
 
 CSendProgressDlg::~CSendProgressDlg() {
-    SendOutcome() = -1;
+    sender_.outcome = -1;
 }
 
 bool CSendProgressDlg::OnInitDialog() {
@@ -157,16 +159,17 @@ bool CSendProgressDlg::OnInitDialog() {
 }
 
 void CSendProgressDlg::OnCancel() {
-    SendOutcome() = -1;
+    sender_.outcome = -1;
     hide();
 }
 
 // --- Dialog 501 ---
 
-CSendDlg::CSendDlg(CNote* note)
+CSendDlg::CSendDlg(CNote* note, NetworkState& network)
     : CNoteDialog(IDD_NETWORK_SEND, nullptr),
       note(note),
-      mainFrame(note ? note->mainFrame : nullptr) {
+      mainFrame(note ? note->mainFrame : nullptr),
+      network(network) {
     recipientList = Item<QListWidget>(kIdcList);
     // A note that ends has nothing left to send: the dialog closes as cancelled.
     if (note) connect(note, &QObject::destroyed, this, [this] { EndDialog(IDCANCEL); });
@@ -182,15 +185,15 @@ int CSendDlg::DoModal() {
 
 bool CSendDlg::OnInitDialog() {
     if (!ownAddress.isEmpty()) setWindowTitle(windowTitle() + " (" + ownAddress + ")");
-    if (mainFrame) LoadListFile(mainFrame->addressFilePath);
+    LoadListFile(network.addressFilePath);
     if (mainFrame) mainFrame->EnableNotes(false);
     return true;
 }
 
 void CSendDlg::OnClosed() {
     if (!mainFrame) return;
-    book.Save(mainFrame->addressFilePath);
-    mainFrame->ReloadAddressLookup();
+    book.Save(network.addressFilePath);
+    network.ReloadAddressLookup();
     mainFrame->EnableNotes(true);
 }
 
@@ -233,7 +236,7 @@ void CSendDlg::OnControlClicked(int id) {
 
 void CSendDlg::OnAdd() {
     CRecipientDlg dialog(this, 0);
-    if (mainFrame) dialog.bookPath = mainFrame->addressFilePath;
+    dialog.bookPath = network.addressFilePath;
     if (dialog.DoModal() == 1) {
         const int at = book.Add(dialog.enteredName, dialog.enteredAddress);
         if (const AddressEntry* entry = book.At(at)) {
@@ -250,7 +253,7 @@ void CSendDlg::OnEdit() {
     AddressEntry* entry = book.At(i);
     if (!entry) return;
     CRecipientDlg dialog(this, 1);
-    if (mainFrame) dialog.bookPath = mainFrame->addressFilePath;
+    dialog.bookPath = network.addressFilePath;
     dialog.enteredName = entry->name;
     dialog.enteredAddress = entry->ShownAddress();
     if (dialog.DoModal() == 1) {
@@ -280,7 +283,7 @@ void CSendDlg::OnDelete() {
 
 void CSendDlg::ReadWorkFolder() {
     // Read at each use, as the design does; without one the home folder serves.
-    workFolder = mainFrame ? mainFrame->ResolveFolder("WORK", HomeFolder()) : HomeFolder();
+    workFolder = ResolveFolder("WORK", HomeFolder());
     if (!workFolder.endsWith('/')) workFolder += '/';
     QDir::setCurrent(workFolder);
 }
@@ -300,7 +303,7 @@ void CSendDlg::OnLoad() {
         chosen = Modal().ChooseFileName(this, request, &path);
     }
     if (chosen) {
-        if (mainFrame) book.Save(mainFrame->addressFilePath);
+        book.Save(network.addressFilePath);
         LoadListFile(path);
     }
     recipientList->setFocus();
@@ -352,8 +355,9 @@ void CSendDlg::OnOK() {
 int CSendDlg::SendToEntry(const std::string& name, const std::string& address,
                           const std::string& hostName) {
     QPointer<CNote> sending = note;
-    if (!sending || !sending->ConnectToRecipient(name, address, hostName)) return 0;
-    SendOutcome() = 1;
+    NoteSender& sender = network.sender;
+    if (!sending || !sender.ConnectToRecipient(sending, name, address, hostName)) return 0;
+    sender.outcome = 1;
     std::uint32_t deadline = GetTickCount() + 3000;
     bool deadlineSet = true;
     BlockInput(this, true);
@@ -362,22 +366,22 @@ int CSendDlg::SendToEntry(const std::string& name, const std::string& address,
     QTimer wake;
     wake.setSingleShot(true);
     wake.start(3000);
-    while (SendOutcome() == 1) {
+    while (sender.outcome == 1) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (SendOutcome() != 1) break;
+        if (sender.outcome != 1) break;
         if (!sending || ModalLoopsEnding()) {
-            SendOutcome() = -1;
+            sender.outcome = -1;
             break;
         }
         if (deadlineSet && static_cast<std::int32_t>(GetTickCount() - deadline) >= 0) {
-            progress = std::make_unique<CSendProgressDlg>(this);
+            progress = std::make_unique<CSendProgressDlg>(sender, this);
             progress->progressText = FormatString1(57406, FromCp949(name));
             progress->show();
             deadlineSet = false;
         }
     }
-    const int outcome = SendOutcome();
-    if (outcome == -1 && sending && sending->sendSocket != -1) sending->CloseSendSocket();
+    const int outcome = sender.outcome;
+    if (outcome == -1 && sending && sending->sendSocket != -1) sender.CloseSendSocket(sending);
     progress.reset();
     BlockInput(this, false);
     return outcome == 0 ? 1 : 0;

@@ -11,6 +11,8 @@
 
 class CMainFrame;
 class CNote;
+class NetworkState;
+class NoteSender;
 class QListWidget;
 
 // Dialog 227: who sent the note just received; "주소 등록" (1, default) offers to register
@@ -61,20 +63,25 @@ protected:
 class CSendProgressDlg : public CNoteDialog {
     Q_OBJECT
 public:
-    explicit CSendProgressDlg(QWidget* parent = nullptr);
+    // Cancelled or closed, the transfer of sender ends as not sent.
+    explicit CSendProgressDlg(NoteSender& sender, QWidget* parent = nullptr);
     ~CSendProgressDlg() override;
     QString progressText;
+
+private:
+    NoteSender& sender_;
 
 protected:
     bool OnInitDialog() override;
     void OnCancel() override;
 };
 
-// Dialog 501: the address book as a list; sends the note to every selected line.
+// Dialog 501: the address book as a list; sends the note to every selected line through
+// network, which keeps the address file.
 class CSendDlg : public CNoteDialog {
     Q_OBJECT
 public:
-    explicit CSendDlg(CNote* note);
+    CSendDlg(CNote* note, NetworkState& network);
     int DoModal() override;
 
     // Sends the note to one entry: 1 when it got there.
@@ -85,6 +92,7 @@ public:
     QPointer<CNote> note;
     // Kept apart from the note, which may end while the dialog is open.
     CMainFrame* mainFrame = nullptr;
+    NetworkState& network;
     CAddressBook book;
     QString workFolder;
     QString ownAddress;

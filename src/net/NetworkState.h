@@ -1,25 +1,59 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QString>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 
+#include "net/NoteSend.h"
 #include "net/Receiver.h"
+#include "platform/Dispatch.h"
 #include "platform/SocketApi.h"
 
-// The main frame's network end point: the socket table, the listener and, while it
-// listens, the receiver gathering the notes that peers deliver.
-struct NetworkState {
+class CNote;
+class NetHost;
+
+// The program's network end point: the socket table, the listener and, while it listens,
+// the receiver gathering the notes that peers deliver; the sender of the one note under
+// way; and the address lookup that names senders, from the address file.
+class NetworkState : public CCmdTarget {
+public:
     // Where a main frame listens unless told otherwise: port 2999 on every local address.
     // Test programs move it to a free loopback port, so that they can run side by side.
     static inline std::uint16_t defaultPort = kNotePort;
     static inline std::uint32_t defaultHost = 0;
 
-    // A reception with no byte for idleLimitMs ends as a failed read.
-    explicit NetworkState(std::uint16_t port = defaultPort, int idleLimitMs = 30000)
-        : api(port), listenHost(defaultHost) {
-        limits.idleMs = idleLimitMs;
-    }
+    // A reception with no byte for idleLimitMs ends as a failed read. A test may set the
+    // port and the limits before the main frame starts the network.
+    explicit NetworkState(std::uint16_t port = defaultPort, int idleLimitMs = 30000);
+    ~NetworkState() override;
+
+    // The program the network works for; the main frame sets itself before it starts the
+    // network.
+    NetHost* host = nullptr;
+
+    // Start-up: the socket table, then the listener, then the address lookup; 1 when the
+    // network runs, else 0.
+    int Start();
+    // 1 when the socket table is complete.
+    int LoadSocketApi();
+    // The listener on the table's port: 1, or 0 after releasing what it opened.
+    int StartListener();
+    // The network's part of the shutdown.
+    void StopNetwork();
+
+    // Address-book name -> numeric address, from the address file.
+    void ReloadAddressLookup();
+    int FindNameByAddress(const std::string& addressText, std::string* outName) const;
+
+    // Command 32796 and Ctrl+S: the send dialog for note; nothing while the network is not
+    // ready.
+    void OnNetworkSend(CNote* note);
+
+    // Events of the listener (1025) and of the connections being received (1026).
+    void OnSocketEvent(int socket, long event, int error) override;
 
     SocketApi api;
     // The listener's address (host order): any local address; tests use loopback.
@@ -30,6 +64,10 @@ struct NetworkState {
 
     ReceptionLimits limits;
     std::unique_ptr<NoteReceiver> receiver;
+    NoteSender sender{*this};
+
+    std::map<std::string, std::string> addressLookup;
+    QString addressFilePath;
 
     // For tests: the next buffer cannot be obtained.
     bool failNextBuffer = false;

@@ -1,22 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Sending a note to one recipient.
 #include "net/NoteSend.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstring>
-#include <memory>
-#include <optional>
 
-#include "app/MainFrame.h"
-#include "net/NetDialogs.h"
+#include "net/NetHost.h"
 #include "net/NetworkState.h"
-#include "net/OwnAddress.h"
-#include "net/WireStream.h"
 #include "note/Note.h"
 #include "note/NoteEdit.h"
 #include "platform/Cp949.h"
 #include "platform/MessageBox.h"
 #include "res/CommandIds.h"
+#include "settings/NoteSettings.h"
 
 namespace {
 
@@ -27,19 +22,6 @@ constexpr UINT kIdsSendFailed = 57392;
 constexpr UINT kIdsSelf = 57393;
 constexpr UINT kIdsNoNetwork = 57394;
 constexpr UINT kIdsCannotConnect = 57395;
-
-// The process-wide transfer.
-struct Transfer {
-    std::optional<wire::Sender> sender;  // holds the copy of the note's text
-    bool failed = false;
-    bool written = false;
-    int outcome = 0;
-};
-
-Transfer& Current() {
-    static Transfer transfer;
-    return transfer;
-}
 
 // Closes a note's outgoing connection when the note goes first.
 class SocketGuard : public QObject {
@@ -61,40 +43,29 @@ void Stop(UINT id, const std::string& label) {
 
 }  // namespace
 
-int& SendOutcome() {
-    return Current().outcome;
-}
+NoteSender::NoteSender(NetworkState& network) : network_(network) {}
 
-void CNote::OnNetworkSend() {
-    if (!mainFrame || mainFrame->networkReady != 1 || !mainFrame->network) return;
-    CSendDlg dialog(this);
-    // What a colleague would type to reach this computer, not the host name's entry in
-    // /etc/hosts (a loopback address on many systems).
-    dialog.ownAddress = QString::fromStdString(OwnAddress());
-    dialog.DoModal();
-}
-
-void CNote::CloseSendSocket() {
-    if (sendSocket != INVALID_SOCKET && mainFrame && mainFrame->network) {
-        SocketApi& api = mainFrame->network->api;
-        if (api.Complete()) {
-            api.WSAAsyncSelect(sendSocket, this, 0, 0);
-            api.closesocket(sendSocket);
+void NoteSender::CloseSendSocket(CNote* note) {
+    if (note) {
+        SocketApi& api = network_.api;
+        if (note->sendSocket != INVALID_SOCKET && api.Complete()) {
+            api.WSAAsyncSelect(note->sendSocket, this, 0, 0);
+            api.closesocket(note->sendSocket);
         }
+        note->sendSocket = INVALID_SOCKET;
+        if (auto* guard = static_cast<SocketGuard*>(note->sendSocketGuard.data())) {
+            guard->Forget();
+            guard->deleteLater();
+        }
+        note->sendSocketGuard = nullptr;
     }
-    sendSocket = INVALID_SOCKET;
-    if (auto* guard = static_cast<SocketGuard*>(sendSocketGuard.data())) {
-        guard->Forget();
-        guard->deleteLater();
-    }
-    sendSocketGuard = nullptr;
-    Current().sender.reset();
+    stream_.reset();
 }
 
-int CNote::ConnectToRecipient(const std::string& name, const std::string& address,
-                              const std::string& hostName) {
-    if (!mainFrame || mainFrame->networkReady != 1 || !mainFrame->network) return 0;
-    SocketApi& api = mainFrame->network->api;
+int NoteSender::ConnectToRecipient(CNote* note, const std::string& name, const std::string& address,
+                                   const std::string& hostName) {
+    if (!note || !network_.host || network_.host->NetworkReady() != 1) return 0;
+    SocketApi& api = network_.api;
     std::string upper = hostName;
     for (char& c : upper)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -106,89 +77,97 @@ int CNote::ConnectToRecipient(const std::string& name, const std::string& addres
         }
     }
     if (target != 0) {
-        recipientLabel = upper;
+        note->recipientLabel = upper;
     } else {
         if (address == "127.0.0.1") {
             AfxMessageBox(kIdsSelf, MB_OK | MB_ICONSTOP);
             return 0;
         }
-        recipientLabel = name;
-        recipientAddress = address;
-        target = api.inet_addr(recipientAddress.c_str());
+        note->recipientLabel = name;
+        note->recipientAddress = address;
+        target = api.inet_addr(note->recipientAddress.c_str());
         if (target == 0) {
             AfxMessageBox(kIdsNoNetwork, MB_OK | MB_ICONSTOP);
             return 0;
         }
     }
-    sendSocket = api.socket(NET_AF_INET, NET_SOCK_STREAM, 0);
-    if (sendSocket == INVALID_SOCKET) {
+    const SOCKET s = api.socket(NET_AF_INET, NET_SOCK_STREAM, 0);
+    note->sendSocket = s;
+    if (s == INVALID_SOCKET) {
         AfxMessageBox(kIdsNoNetwork, MB_OK | MB_ICONSTOP);
         return 0;
     }
+    sending_ = note;
     SOCKADDR_IN peer;
     peer.sin_family = NET_AF_INET;
     peer.sin_port = api.htons(api.port);
     peer.sin_addr = target;
-    if (api.WSAAsyncSelect(sendSocket, this, WM_SOCKET_EVENT, FD_CONNECT) != 0) {
-        api.closesocket(sendSocket);
-        sendSocket = INVALID_SOCKET;
+    if (api.WSAAsyncSelect(s, this, WM_SOCKET_EVENT, FD_CONNECT) != 0) {
+        api.closesocket(s);
+        note->sendSocket = INVALID_SOCKET;
         return 0;
     }
-    if (api.connect(sendSocket, &peer, 16) != 0 && api.WSAGetLastError() != WSAEWOULDBLOCK) {
-        Stop(kIdsCannotConnect, recipientLabel);
-        api.WSAAsyncSelect(sendSocket, this, 0, 0);
-        api.closesocket(sendSocket);
-        sendSocket = INVALID_SOCKET;
+    if (api.connect(s, &peer, 16) != 0 && api.WSAGetLastError() != WSAEWOULDBLOCK) {
+        // The note may end while the message is open; its connection is closed either way.
+        const QPointer<CNote> self(note);
+        Stop(kIdsCannotConnect, note->recipientLabel);
+        api.WSAAsyncSelect(s, this, 0, 0);
+        api.closesocket(s);
+        if (self) note->sendSocket = INVALID_SOCKET;
         return 0;
     }
-    sendSocketGuard = new SocketGuard(this, &api, sendSocket);
+    note->sendSocketGuard = new SocketGuard(note, &api, s);
     return 1;
 }
 
-void CNote::OnSendSocketEvent(SOCKET socket, long event, int error) {
-    if (!mainFrame || mainFrame->networkReady != 1 || !mainFrame->network) return;
-    if (socket != sendSocket || sendSocket == INVALID_SOCKET) return;
-    SocketApi& api = mainFrame->network->api;
-    Transfer& t = Current();
+void NoteSender::OnSocketEvent(int socket, long event, int error) {
+    OnSendSocketEvent(socket, event, error);
+}
 
+void NoteSender::OnSendSocketEvent(SOCKET socket, long event, int error) {
+    if (!network_.host || network_.host->NetworkReady() != 1) return;
+    CNote* note = sending_;
+    if (!note || socket != note->sendSocket || note->sendSocket == INVALID_SOCKET) return;
+    SocketApi& api = network_.api;
+
+    // A message runs a loop of its own, in which the note may end: afterwards it is looked
+    // at only through sending_.
     if (error != 0) {
-        Stop(error == WSAECONNREFUSED ? kIdsNotRunning : kIdsNoConnection, recipientLabel);
-        CloseSendSocket();
-        t.outcome = -1;
+        Stop(error == WSAECONNREFUSED ? kIdsNotRunning : kIdsNoConnection, note->recipientLabel);
+        CloseSendSocket(sending_);
+        outcome = -1;
         return;
     }
     if (event == FD_CONNECT) {
-        api.WSAAsyncSelect(sendSocket, this, WM_SOCKET_EVENT, FD_WRITE | FD_CLOSE);
-        t.sender.emplace(CopyText(edit), mainFrame->settings.userName);
-        t.failed = false;
-        t.written = false;
+        api.WSAAsyncSelect(socket, this, WM_SOCKET_EVENT, FD_WRITE | FD_CLOSE);
+        stream_.emplace(CopyText(note->edit), network_.host->Settings().userName);
+        failed_ = false;
+        written_ = false;
         return;
     }
     if (event == FD_CLOSE) {
         // A peer that closes before the whole stream went out did not get the note.
-        if (!t.written && !t.failed) {
-            t.failed = true;
-            Stop(kIdsSendFailed, recipientLabel);
+        if (!written_ && !failed_) {
+            failed_ = true;
+            Stop(kIdsSendFailed, note->recipientLabel);
         }
-        CloseSendSocket();
-        t.outcome = t.failed ? -1 : 0;
+        CloseSendSocket(sending_);
+        outcome = failed_ ? -1 : 0;
         return;
     }
     if (event == FD_WRITE) {
         // The whole stream goes out in one run; later write notices find it done.
-        if (t.failed || t.written || !t.sender) return;
-        const SOCKET s = sendSocket;
-        const wire::Sender::Result result = t.sender->Run([&api, s](const char* bytes, int n) {
-            const int sent = api.send(s, bytes, n, 0);
+        if (failed_ || written_ || !stream_) return;
+        const wire::Sender::Result result = stream_->Run([&api, socket](const char* bytes, int n) {
+            const int sent = api.send(socket, bytes, n, 0);
             if (sent >= 0) return sent;
             return api.WSAGetLastError() == WSAEWOULDBLOCK ? wire::Sender::kWouldBlock : -1;
         });
-        t.written = true;
-        t.failed = result != wire::Sender::Result::Sent;
-        PostSocketEvent(this, WM_SOCKET_EVENT, s, FD_CLOSE);
-        if (t.failed)
+        written_ = true;
+        failed_ = result != wire::Sender::Result::Sent;
+        PostSocketEvent(this, WM_SOCKET_EVENT, socket, FD_CLOSE);
+        if (failed_)
             Stop(result == wire::Sender::Result::NoAnswer ? kIdsNoAnswer : kIdsSendFailed,
-                 recipientLabel);
-        return;
+                 note->recipientLabel);
     }
 }

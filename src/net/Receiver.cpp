@@ -7,9 +7,9 @@
 #include <limits>
 #include <new>
 
-#include "app/MainFrame.h"
 #include "net/AddressBook.h"
 #include "net/NetDialogs.h"
+#include "net/NetHost.h"
 #include "net/NetworkState.h"
 #include "note/Note.h"
 #include "note/NoteEdit.h"
@@ -52,8 +52,7 @@ bool PassingAcceptError(int error) {
 
 }  // namespace
 
-NoteReceiver::NoteReceiver(CMainFrame& frame, NetworkState& network)
-    : frame_(frame), network_(network) {
+NoteReceiver::NoteReceiver(NetworkState& network, NetHost& host) : network_(network), host_(host) {
     deadline_.setSingleShot(true);
     QObject::connect(&deadline_, &QTimer::timeout, this, [this] { OnDeadline(); });
     acceptPause_.setSingleShot(true);
@@ -64,7 +63,7 @@ NoteReceiver::~NoteReceiver() {
     SocketApi& api = network_.api;
     if (!api.Complete()) return;
     for (const auto& r : receptions_) {
-        api.WSAAsyncSelect(r->socket, &frame_, 0, 0);
+        api.WSAAsyncSelect(r->socket, &network_, 0, 0);
         api.closesocket(r->socket);
     }
 }
@@ -156,8 +155,8 @@ void NoteReceiver::Start(SOCKET s, std::uint32_t peer) {
         }
     }
     network_.failNextBuffer = false;
-    if (!r || api.WSAAsyncSelect(s, &frame_, WM_SOCKET_READ, FD_READ) != 0) {
-        api.WSAAsyncSelect(s, &frame_, 0, 0);
+    if (!r || api.WSAAsyncSelect(s, &network_, WM_SOCKET_READ, FD_READ) != 0) {
+        api.WSAAsyncSelect(s, &network_, 0, 0);
         api.closesocket(s);
         if (!r) Failure(kIdsNoMemory, MB_OK | MB_ICONINFORMATION);
         return;
@@ -202,7 +201,7 @@ void NoteReceiver::SetAccepting(bool accepting) {
 
 void NoteReceiver::ArmListener() {
     // Asking again reports a peer that is already waiting.
-    network_.api.WSAAsyncSelect(network_.listenSocket, &frame_, WM_SOCKET_EVENT,
+    network_.api.WSAAsyncSelect(network_.listenSocket, &network_, WM_SOCKET_EVENT,
                                 accepting_ && !AcceptPaused() ? FD_ACCEPT : 0);
 }
 
@@ -258,7 +257,7 @@ void NoteReceiver::Fail(Reception& r, UINT stringId, UINT type) {
 void NoteReceiver::Close(Reception& r, bool finished) {
     SocketApi& api = network_.api;
     const SOCKET s = r.socket;
-    api.WSAAsyncSelect(s, &frame_, 0, 0);
+    api.WSAAsyncSelect(s, &network_, 0, 0);
     if (finished) {
         char scrap[wire::kReadSize];
         for (int dropped = 0; dropped < kUnreadDropped;) {
@@ -317,7 +316,7 @@ void NoteReceiver::OnDeadline() {
 
 void NoteReceiver::MakeReceivedNote(const std::string& text, const std::string& name,
                                     std::uint32_t peer) {
-    if (CNote* note = frame_.CreateNote(nullptr, -1)) {
+    if (CNote* note = host_.CreateNote(nullptr, -1)) {
         // Lone CR or LF bytes grow to CR LF: the note keeps as much as fits.
         if (note->Edit()) InsertText(note->Edit(), FitNoteText(text, CNoteEdit::kMaxBytes), -1);
         SetForegroundWindow(note);
@@ -327,7 +326,7 @@ void NoteReceiver::MakeReceivedNote(const std::string& text, const std::string& 
     // proposed only once its control bytes are gone.
     const std::string address = Dotted(peer).toStdString();
     std::string known, proposed;
-    if (frame_.FindNameByAddress(address, &known))
+    if (network_.FindNameByAddress(address, &known))
         proposed = wire::CleanName(known);
     else
         proposed = wire::CleanName(name);
@@ -349,7 +348,7 @@ void NoteReceiver::RegisterSender(const std::string& proposed, const std::string
         if (host.empty()) host = address;
     }
     CRecipientDlg dialog(nullptr, 0);
-    dialog.bookPath = frame_.addressFilePath;
+    dialog.bookPath = network_.addressFilePath;
     dialog.enteredName = CutField(proposed);
     dialog.enteredAddress = CutField(host);
     QPointer<NoteReceiver> self(this);
@@ -357,17 +356,17 @@ void NoteReceiver::RegisterSender(const std::string& proposed, const std::string
     const std::string name = dialog.enteredName;
     const std::string entered = dialog.enteredAddress;
     std::string known;
-    if (frame_.FindNameByAddress(entered, &known)) {
+    if (network_.FindNameByAddress(entered, &known)) {
         MessageBoxText(LoadString(kIdsAlreadyRegistered) + "\n" + FromCp949(known) + "(" +
                            FromCp949(entered) + ")",
                        MB_OK | MB_ICONSTOP);
         return;
     }
     CAddressBook book;
-    book.Load(frame_.addressFilePath);
+    book.Load(network_.addressFilePath);
     book.Add(name, entered);
-    book.Save(frame_.addressFilePath);
-    frame_.ReloadAddressLookup();
+    book.Save(network_.addressFilePath);
+    network_.ReloadAddressLookup();
 }
 
 void NoteReceiver::Failure(UINT stringId, UINT type, const QString& arg) {
@@ -410,7 +409,7 @@ void NoteReceiver::ShowNotice(std::function<void()> show) {
 }
 
 void NoteReceiver::ShowNextWaiting() {
-    if (waitingNotices_.empty() || noticeDepth_ >= kMaxNoticeDepth || !frame_.IsWindow()) return;
+    if (waitingNotices_.empty() || noticeDepth_ >= kMaxNoticeDepth || !host_.IsWindow()) return;
     std::function<void()> next = std::move(waitingNotices_.front());
     waitingNotices_.pop_front();
     ++noticeDepth_;

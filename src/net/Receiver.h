@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/SocketApi.h"
 #include "net/WireStream.h"
+#include "platform/SocketApi.h"
 
-class CMainFrame;
 class CNote;
-struct NetworkState;
+class NetHost;
+class NetworkState;
 
 // How long one reception may take, and how many are gathered at once.
 struct ReceptionLimits {
@@ -45,7 +45,7 @@ class NoteReceiver : public QObject {
 public:
     static constexpr int kMaxNoticeDepth = 8;
 
-    NoteReceiver(CMainFrame& frame, NetworkState& network);
+    NoteReceiver(NetworkState& network, NetHost& host);
     // Closes every reception still open; none becomes a note.
     ~NoteReceiver() override;
 
@@ -113,8 +113,8 @@ private:
 
     QString Dotted(std::uint32_t address) const;
 
-    CMainFrame& frame_;
     NetworkState& network_;
+    NetHost& host_;
     std::vector<std::unique_ptr<Reception>> receptions_;  // in accept order
     bool accepting_ = true;
     QTimer acceptPause_;

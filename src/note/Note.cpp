@@ -680,7 +680,3 @@ int CNote::CompareAlarm(const CNote& other) const {
     const std::string theirs = other.edit ? CopyText(other.edit) : std::string();
     return CompareAlarmKeys(alarmTime, mine, other.alarmTime, theirs);
 }
-
-void CNote::OnSocketEvent(int socket, long event, int error) {
-    OnSendSocketEvent(socket, event, error);
-}

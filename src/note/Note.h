@@ -132,23 +132,13 @@ public:
     // Alarm-list order against other: negative, zero or positive.
     int CompareAlarm(const CNote& other) const;
 
-    // --- Network (declarations of the network subsystem; defined in src/net/) ---
-    // Command 32796 and Ctrl+S: sends the note; nothing while the network is not ready.
-    void OnNetworkSend();
-    // Socket events of the note's outgoing connection (message 1025).
-    void OnSendSocketEvent(int socket, long event, int error);
-    // Opens a connection to one recipient; 1 while the attempt is under way.
-    int ConnectToRecipient(const std::string& name, const std::string& address,
-                           const std::string& hostName);
-    // Ends the outgoing connection, if any, and releases the text being sent.
-    void CloseSendSocket();
+    // --- The note's connection while it is sent (opened and driven by the network) ---
     // How the recipient is named in the transfer's messages; the address last parsed.
     std::string recipientLabel;
     std::string recipientAddress;
     // Closes sendSocket when the note goes while a transfer is open.
     QPointer<QObject> sendSocketGuard;
 
-    void OnSocketEvent(int socket, long event, int error) override;
     void OnSysCommand(UINT command) override;
 
 protected:

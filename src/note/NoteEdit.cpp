@@ -282,7 +282,7 @@ void CNoteEdit::keyPressEvent(QKeyEvent* e) {
                 e->accept();
                 return;
             case Qt::Key_S:
-                note_->OnNetworkSend();
+                if (note_->mainFrame) note_->mainFrame->SendNote(note_);
                 if (self) e->accept();
                 return;
             default:

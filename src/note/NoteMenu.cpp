@@ -93,7 +93,11 @@ void CNote::MapNoteCommands() {
         ID_DISCARD_NOTE, [this] { Discard(); }, enabled(ID_DISCARD_NOTE));
     MapCommand(ID_FOLD, [this] { Fold(); });
     MapCommand(
-        ID_NETWORK_SEND, [this] { OnNetworkSend(); }, enabled(ID_NETWORK_SEND));
+        ID_NETWORK_SEND,
+        [this] {
+            if (mainFrame) mainFrame->SendNote(this);
+        },
+        enabled(ID_NETWORK_SEND));
     MapCommand(ID_LOAD_TEXT, [this] { OnLoadText(this); });
     MapCommand(ID_SAVE_TEXT, [this] { OnSaveText(this); });
     MapCommand(ID_PRINT, [this] {

@@ -176,3 +176,10 @@ QString GetProfileString(const QString& section, const QString& key, const QStri
 bool WriteProfileString(const QString& section, const QString& key, const QString& value) {
     return WritePrivateProfileString(section, key, value, WinIniPath());
 }
+
+QString ResolveFolder(const QString& key, const QString& fallback) {
+    QString folder = GetProfileString("ZEL Path", key, QString(), kWholeValue);
+    if (folder.isEmpty() || !QFileInfo::exists(folder)) folder = fallback;
+    if (!folder.endsWith('/')) folder += '/';
+    return folder;
+}

@@ -28,3 +28,7 @@ QString WinIniPath();
 QString GetProfileString(const QString& section, const QString& key, const QString& defaultValue,
                          int maxChars);
 bool WriteProfileString(const QString& section, const QString& key, const QString& value);
+
+// The folder the key of section "ZEL Path" names ("ZELUSER", "WORK"), else fallback when it
+// names none or nothing that exists; always ending with "/".
+QString ResolveFolder(const QString& key, const QString& fallback);

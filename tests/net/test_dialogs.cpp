@@ -73,11 +73,11 @@ TEST(SendDialog, SendsToTheSelectedLinesAndKeepsOnlyThoseReached) {
     book.Add("self", "localhost");
     book.Add("nobody", "");
     book.Add("again", "localhost");
-    ASSERT_TRUE(book.Save(net.frame->addressFilePath));
+    ASSERT_TRUE(book.Save(net.frame->network->addressFilePath));
     CNote* note = net.frame->allNotes.first();
     InsertText(note->Edit(), "hello", -1);
     DialogAnswer<CReceivedNoteDlg> notices([](CReceivedNoteDlg* d) { d->EndDialog(2); });
-    CSendDlg dialog(note);
+    CSendDlg dialog(note, *net.frame->network);
     QStringList selectedAfter;
     QTimer::singleShot(0, [&] {
         QListWidget* list = dialog.recipientList;
@@ -100,8 +100,8 @@ TEST(SendDialog, ClosesWhenItsNoteEndsAndLeavesTheOtherNotesUsable) {
     ASSERT_TRUE(net.ok);
     CNote* note = net.frame->allNotes.first();
     CNote* other = net.frame->CreateNote(nullptr, -1);
-    QFile::remove(net.frame->addressFilePath);
-    CSendDlg dialog(note);
+    QFile::remove(net.frame->network->addressFilePath);
+    CSendDlg dialog(note, *net.frame->network);
     bool blockedWhileOpen = false;
     QTimer::singleShot(0, [&] {
         blockedWhileOpen = IsInputBlocked(other);
@@ -112,7 +112,7 @@ TEST(SendDialog, ClosesWhenItsNoteEndsAndLeavesTheOtherNotesUsable) {
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_TRUE(blockedWhileOpen);
     EXPECT_FALSE(IsInputBlocked(other));
-    EXPECT_TRUE(QFile::exists(net.frame->addressFilePath));  // the book is still written
+    EXPECT_TRUE(QFile::exists(net.frame->network->addressFilePath));  // the book is still written
 }
 
 TEST(ReceivedNotice, TheSendersAddressAlwaysShowsInFull) {
@@ -154,7 +154,7 @@ TEST(SendDialog, LoadingStartsInTheHomeFolderWithoutAWorkFolder) {
     NetFrame net;
     ASSERT_TRUE(net.ok);
     QFile::remove(WinIniPath());
-    CSendDlg dialog(net.frame->allNotes.first());
+    CSendDlg dialog(net.frame->allNotes.first(), *net.frame->network);
     QTimer::singleShot(0, [&] {
         dialog.OnCommand(1089);
         dialog.EndDialog(2);

@@ -61,11 +61,11 @@ TEST(ForeignText, AReceivedTextEntersTheNoteAsTheNoteCanHoldIt) {
 TEST(ForeignText, AddressFileLinesEndingInAnUnknownPairShowInTheSendDialog) {
     NetFrame net;
     ASSERT_TRUE(net.ok);
-    QFile file(net.frame->addressFilePath);
+    QFile file(net.frame->network->addressFilePath);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("kim,host\xA2\xE8\r\npark\xA2\xE8\r\n");
     file.close();
-    CSendDlg dialog(net.frame->allNotes.first());
+    CSendDlg dialog(net.frame->allNotes.first(), *net.frame->network);
     QStringList shown;
     QTimer::singleShot(0, [&] {
         for (int i = 0; i < dialog.recipientList->count(); ++i)

@@ -96,8 +96,8 @@ TEST_F(Receiving, LabelRules) {
     Start();
     CAddressBook book;
     book.Add("park", "127.0.0.1");
-    ASSERT_TRUE(book.Save(net->frame->addressFilePath));
-    net->frame->ReloadAddressLookup();
+    ASSERT_TRUE(book.Save(net->frame->network->addressFilePath));
+    net->frame->network->ReloadAddressLookup();
     QStringList notices;
     DialogAnswer<CReceivedNoteDlg> answer([&](CReceivedNoteDlg* d) {
         notices << d->GetDlgItemText(1115);
@@ -108,8 +108,8 @@ TEST_F(Receiving, LabelRules) {
     EXPECT_EQ(notices[0], FormatString1(57372, "park(127.0.0.1)"));
     // Without a book entry and without a name: the bare address, and registering starts
     // with an empty name.
-    QFile::remove(net->frame->addressFilePath);
-    net->frame->ReloadAddressLookup();
+    QFile::remove(net->frame->network->addressFilePath);
+    net->frame->network->ReloadAddressLookup();
     QString proposedName = "unset";
     DialogAnswer<CRecipientDlg> recipient([&](CRecipientDlg* d) {
         proposedName = d->GetDlgItemText(1088);
@@ -129,9 +129,9 @@ TEST_F(Receiving, RegisteringAKnownAddressIsRefusedAndTheFileStaysAsItWas) {
     Start();
     CAddressBook book;
     book.Add("park", "127.0.0.1");
-    ASSERT_TRUE(book.Save(net->frame->addressFilePath));
-    net->frame->ReloadAddressLookup();
-    QFile f(net->frame->addressFilePath);
+    ASSERT_TRUE(book.Save(net->frame->network->addressFilePath));
+    net->frame->network->ReloadAddressLookup();
+    QFile f(net->frame->network->addressFilePath);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray before = f.readAll();
     f.close();
@@ -154,8 +154,9 @@ TEST_F(Receiving, RegisteringAKnownAddressIsRefusedAndTheFileStaysAsItWas) {
         d->OnCommand(1);
     });
     SendPieces({"w" + kDelim + "lee"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return net->frame->addressLookup.count("lee") == 1; }, 5000));
-    EXPECT_EQ(net->frame->addressLookup["lee"], "10.1.1.1");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return net->frame->network->addressLookup.count("lee") == 1; }, 5000));
+    EXPECT_EQ(net->frame->network->addressLookup["lee"], "10.1.1.1");
 }
 
 TEST_F(Receiving, BrokenPeersEndAsFailedReadsAndTheNextSenderGetsThrough) {

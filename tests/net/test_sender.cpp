@@ -51,7 +51,7 @@ protected:
         n.listenSocket = INVALID_SOCKET;
         note = net->frame->allNotes.first();
         net->frame->settings.userName = "kim";
-        dialog = std::make_unique<CSendDlg>(note);
+        dialog = std::make_unique<CSendDlg>(note, *net->frame->network);
     }
     void TearDown() override {
         dialog.reset();
