@@ -9,9 +9,9 @@
 #include <QTimer>
 #include <cmath>
 
-#include "app/MainFrame.h"
 #include "note/Note.h"
 #include "note/NoteEdit.h"
+#include "note/NoteHost.h"
 #include "platform/Cp949.h"
 #include "platform/LogFont.h"
 #include "res/CommandIds.h"

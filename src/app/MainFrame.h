@@ -1,26 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QImage>
 #include <QList>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
-#include <array>
-#include <cstdint>
-#include <functional>
-#include <map>
 #include <memory>
-#include <string>
 
 #include "alarm/AlarmClock.h"
 #include "alarm/AlarmHost.h"
 #include "app/DesktopStateFile.h"
 #include "app/TrayIcon.h"
 #include "manager/ManagerHost.h"
+#include "manager/NoteManagerState.h"
 #include "net/NetHost.h"
 #include "net/NetworkState.h"
 #include "note/Note.h"
+#include "note/NoteHost.h"
 #include "note/NotePrinter.h"
 #include "platform/Dispatch.h"
 #include "settings/NoteSettings.h"
@@ -30,17 +26,19 @@
 class CColorMenu;
 class CSettingsDlg;
 class ScreenWatch;
-class NoteManagerState;
 class QWidget;
 
-// The hidden centre of the program: it owns every note, the shared pictures, the
-// settings, the folders and file paths, the tray icon, the alarm lists and the timers,
-// carries out start-up and shutdown and handles the tray menu's commands. It has no
+// The hidden centre of the program. It keeps the notes' registry, the shared pictures,
+// the settings and the folders, carries out start-up and shutdown, shows the tray icon
+// and its menu, and hands each command to the part that owns it: the alarm clock, the
+// network, the note manager, the state file, the settings file and printing, which it
+// holds. It is what the notes and those parts ask of the program around them. It has no
 // window of its own.
 class CMainFrame : public CCmdTarget,
+                   public NoteHost,
                    public AlarmHost,
-                   public ManagerHost,
                    public NetHost,
+                   public ManagerHost,
                    public SettingsHost {
 public:
     CMainFrame();
@@ -52,13 +50,19 @@ public:
     // a modal run it waits until every run has unwound.
     void DestroyWindow();
     bool IsWindow() const override { return created_ && !destroyed_; }
+    void ExitProgram();
+    // The desktop into its state file (the exit command, a session's end, a note that lost
+    // the focus after typing); what the manager's editor holds goes in too.
+    void SaveDesktopState() override;
+    // The settings into the settings file, at shutdown and after the settings dialog.
+    BOOL WriteSettings() { return settingsFile.WriteSettings(settings, network->addressFilePath); }
 
     // Note registry.
     CNote* CreateNote(const RECT* place, int colour) override;
     RECT FindFreeSlot() const;
     RECT FallbackSlot() const;
     bool IsSlotTaken(const RECT& cell) const;
-    void UnregisterNote(CNote* note);
+    void UnregisterNote(CNote* note) override;
     void DestroyAllNotes(bool silent);
     void EnableNotes(bool enable) override;
     void FoldAllNotes();
@@ -67,81 +71,51 @@ public:
     void HideAllNotes();
     void ToggleNotes();
     void RaiseNotes();
-
-    void ExitProgram();
-    void SaveDesktopState() override;
-    // The desktop state file, its autosave and its earlier desktops.
-    DesktopStateFile stateFile{*this};
-    // The desktop into a file: its own when it is saved, a bundle on command 32776.
-    BOOL WriteStateFile(const QString& path) { return stateFile.WriteStateFile(path); }
-    // A note changed what the state file keeps of it, came or went.
-    void NoteChanged() { stateFile.NoteChanged(); }
+    // The area new notes are placed in (the primary screen less its panels).
+    QRect PlacementArea() const;
     // Notes less than half on every screen come wholly onto the nearest one, and notes
     // whose title strip lies under a panel come out from under it, at start-up (as they
-    // are read) and when the screens or their panels change (src/app/NotesOnScreen).
+    // are read) and when the screens or their panels change (app/NotesOnScreen).
     void BringNotesOnScreen();
     std::unique_ptr<ScreenWatch> screenWatch;
-    // The settings file; the settings go into it at shutdown and after the settings dialog.
-    SettingsFile settingsFile;
-    BOOL WriteSettings() { return settingsFile.WriteSettings(settings, network->addressFilePath); }
-    // Bundles and discarding all notes (src/app/Bundles.cpp).
+
+    // Bundles and discarding all notes (app/Bundles.cpp).
     void SaveBundle();
     void LoadBundle();
     void DiscardAllNotes();
+    // The desktop into a file: its own when it is saved, a bundle on command 32776.
+    BOOL WriteStateFile(const QString& path) { return stateFile.WriteStateFile(path); }
     // Command 32773: the settings dialog over a copy of the settings, taken back on OK;
     // one at a time.
     void OpenSettings();
-    QString ProgramFolder() const override { return programFolder; }
-
-    // The area new notes are placed in (the primary screen less its panels).
-    QRect PlacementArea() const;
 
     // Command route.
     bool OnCommand(UINT id) override;
     bool HandlesCommand(UINT id) const override;
     CCmdTarget* NextCommandTarget() const override;
+    // Where the command route goes after the main frame (the application object).
+    void SetNextCommandTarget(CCmdTarget* next) { nextTarget_ = next; }
     void OnSysCommand(UINT command) override;
     void OnTimer(UINT timerId) override;
     void OnTrayNotify(UINT id, UINT mouseMessage) override;
+    // The window a tray click brings forward while a counted modal run is open.
+    static QWidget* LastActivePopup();
 
-    // The alarms of the notes, their lists, the ring and the alarm list (command 57670).
+    // The parts of the program.
+    DesktopStateFile stateFile{*this};
+    SettingsFile settingsFile;
     CAlarmClock alarms{*this};
-    void AddAlarmNote(CNote* note) { alarms.AddAlarmNote(note); }
-    void RemoveAlarmNote(CNote* note) { alarms.RemoveAlarmNote(note); }
-    void RemoveRingingNote(CNote* note) { alarms.RemoveRingingNote(note); }
-    void SetAlarm(CNote* note, QWidget* anchor) override { alarms.SetAlarm(note, anchor); }
-    void CancelAlarm(CNote* note) override { alarms.CancelAlarm(note); }
-    bool AnswerRing(CNote* note) { return alarms.AnswerRing(note); }
-    const NoteSettings& Settings() const override { return settings; }
-    void SetNoteDialogOpen(int open) override { noteDialogOpen = open; }
-
-    // The network end point: the socket table, the listener, the receiver, the sender and
-    // the address lookup. A test may set it (port, limits) before Create().
+    // A test may set it (port, limits) before Create().
     std::unique_ptr<NetworkState> network;
-    // 1 when start-up got the network running, else 0: sending is greyed and nothing is
-    // received.
+    // 1 when start-up got the network running, else 0.
     int networkReady = 0;
-    int NetworkReady() const override { return networkReady; }
+    // Over allNotes, which it may reorder.
+    std::unique_ptr<NoteManagerState> noteManager;
+    NotePrinter printing;
     // The network's part of the shutdown.
     void StopNetwork() {
         if (network) network->StopNetwork();
     }
-
-    // Printing: the printer set-up and its choice, which serves every later print.
-    NotePrinter printing;
-    void PrintNote(CNote* note) override { printing.PrintNote(note); }
-    void OnPrinterSetup() override { printing.OnPrinterSetup(); }
-
-    // The note manager (command 32867, and the tray icon's default action when the manager
-    // is the default), over allNotes.
-    std::unique_ptr<NoteManagerState> noteManager;
-    QString UserFolder() const override { return userFolder; }
-    QString WorkFolder() const override { return workFolder; }
-    CCmdTarget* CommandRoute() override { return this; }
-    void SendNote(CNote* note) override { network->OnNetworkSend(note); }
-
-    // The window a tray click brings forward while a counted modal run is open.
-    static QWidget* LastActivePopup();
 
     // Fields.
     CTrayIcon trayIcon;
@@ -158,8 +132,25 @@ public:
     // The rotating colour index of new notes; 0 at every start.
     static int nextColor;
 
-    // Where the command route goes after the main frame (the application object).
-    void SetNextCommandTarget(CCmdTarget* next) { nextTarget_ = next; }
+    // What the notes and the parts ask of the program, handed to whoever does it.
+    const NoteSettings& Settings() const override { return settings; }
+    QString WorkFolder() const override { return workFolder; }
+    QString UserFolder() const override { return userFolder; }
+    QString ProgramFolder() const override { return programFolder; }
+    const QList<CNote*>& Notes() const override { return allNotes; }
+    int NoteDialogOpen() const override { return noteDialogOpen; }
+    void SetNoteDialogOpen(int open) override { noteDialogOpen = open; }
+    void NoteChanged() override { stateFile.NoteChanged(); }
+    void RemoveAlarmNote(CNote* note) override { alarms.RemoveAlarmNote(note); }
+    void RemoveRingingNote(CNote* note) override { alarms.RemoveRingingNote(note); }
+    void SetAlarm(CNote* note, QWidget* anchor) override { alarms.SetAlarm(note, anchor); }
+    void CancelAlarm(CNote* note) override { alarms.CancelAlarm(note); }
+    bool AnswerRing(CNote* note) override { return alarms.AnswerRing(note); }
+    int NetworkReady() const override { return networkReady; }
+    void SendNote(CNote* note) override { network->OnNetworkSend(note); }
+    void PrintNote(CNote* note) override { printing.PrintNote(note); }
+    void OnPrinterSetup() override { printing.OnPrinterSetup(); }
+    CCmdTarget* CommandRoute() override { return this; }
 
 private:
     void MapCommands();

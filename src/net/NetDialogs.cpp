@@ -9,10 +9,10 @@
 #include <QListWidget>
 #include <QTimer>
 
-#include "app/MainFrame.h"
 #include "net/NetworkState.h"
 #include "net/NoteSend.h"
 #include "note/Note.h"
+#include "note/NoteHost.h"
 #include "platform/Cp949.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalLoop.h"

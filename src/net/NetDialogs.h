@@ -9,8 +9,8 @@
 #include "net/AddressBook.h"
 #include "settings/NoteDialog.h"
 
-class CMainFrame;
 class CNote;
+class NoteHost;
 class NetworkState;
 class NoteSender;
 class QListWidget;
@@ -91,7 +91,7 @@ public:
 
     QPointer<CNote> note;
     // Kept apart from the note, which may end while the dialog is open.
-    CMainFrame* mainFrame = nullptr;
+    NoteHost* mainFrame = nullptr;
     NetworkState& network;
     CAddressBook book;
     QString workFolder;

@@ -16,10 +16,10 @@
 #include <QWindow>
 #include <algorithm>
 
-#include "app/MainFrame.h"
 #include "note/Animation.h"
 #include "note/DiscardQuestion.h"
 #include "note/NoteEdit.h"
+#include "note/NoteHost.h"
 #include "platform/Cp949.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalLoop.h"
@@ -30,6 +30,7 @@
 #include "settings/AlarmTime.h"
 #include "settings/NoteColors.h"
 #include "settings/NoteDialog.h"
+#include "settings/NoteSettings.h"
 
 namespace {
 constexpr int kTitleBottom = 18;  // presses down to this row count as the title area
@@ -39,7 +40,7 @@ constexpr int kCorner = 7;
 
 std::uint32_t CNote::lastTitlePress = 0;
 
-CNote::CNote(CMainFrame* frame, const RECT& rect, const LogFont& font, std::uint32_t color,
+CNote::CNote(NoteHost* frame, const RECT& rect, const LogFont& font, std::uint32_t color,
              const NoteBitmaps& bitmaps, int index)
     : textColor(color),
       logFont(font),
@@ -52,7 +53,7 @@ CNote::CNote(CMainFrame* frame, const RECT& rect, const LogFont& font, std::uint
     CreateNoteWindow();
 }
 
-CNote::CNote(CMainFrame* frame, const NoteBitmaps& bitmaps)
+CNote::CNote(NoteHost* frame, const NoteBitmaps& bitmaps)
     : mainFrame(frame), noteBitmaps_(bitmaps) {
     MapAlarmCommands();
     MapNoteCommands();
@@ -84,7 +85,7 @@ void CNote::CreateNoteWindow(std::string_view storedText) {
 
     // Where the note's file choosers start: the profile's work folder when it names one,
     // else the home folder, as the main frame found it.
-    workFolder = mainFrame ? mainFrame->workFolder : QDir::currentPath();
+    workFolder = mainFrame ? mainFrame->WorkFolder() : QDir::currentPath();
 
     edit = new CNoteEdit(this);
     connect(edit->document(), &QTextDocument::contentsChanged, this, [this] { TellChanged(); });
@@ -101,7 +102,7 @@ void CNote::CreateNoteWindow(std::string_view storedText) {
         Fold();
     }
     Reveal(true, true);
-    if (mainFrame && mainFrame->settings.notesShown == 1) ShowNote();
+    if (mainFrame && mainFrame->Settings().notesShown == 1) ShowNote();
 }
 
 void CNote::PlaceEdit() {
@@ -197,16 +198,16 @@ bool CNote::Discard() {
     if (destroyed_) return false;
     QPointer<CNote> self(this);
     // This note may end while its question is open: only locals are used after it.
-    CMainFrame* frame = mainFrame;
+    NoteHost* frame = mainFrame;
     const bool hasText = edit && !edit->document()->isEmpty();
-    const int skip = frame ? frame->settings.skipAlarmDiscardConfirm : 0;
+    const int skip = frame ? frame->Settings().skipAlarmDiscardConfirm : 0;
     if (const unsigned question = DiscardQuestion(hasText, alarmState, skip)) {
         // While the question is up the notes take no input and act on no system command.
-        const int wasOpen = frame ? frame->noteDialogOpen : 0;
+        const int wasOpen = frame ? frame->NoteDialogOpen() : 0;
         QList<QPointer<CNote>> disabled;
         if (frame) {
-            for (CNote* note : frame->allNotes) disabled.append(note);
-            frame->noteDialogOpen = 1;
+            for (CNote* note : frame->Notes()) disabled.append(note);
+            frame->SetNoteDialogOpen(1);
             frame->EnableNotes(false);
         }
         int answer = IDNO;
@@ -216,7 +217,7 @@ bool CNote::Discard() {
         }
         for (const QPointer<CNote>& note : disabled)
             if (note) note->EnableNote(true);
-        if (frame) frame->noteDialogOpen = wasOpen;
+        if (frame) frame->SetNoteDialogOpen(wasOpen);
         if (!self || destroyed_ || answer != IDYES) return false;
     }
     if (alarmState != AlarmNone) ClearAlarm();
@@ -316,7 +317,7 @@ void CNote::OnActivation(bool active) {
 }
 
 void CNote::OnSysCommand(UINT command) {
-    if (mainFrame && mainFrame->noteDialogOpen == 1) return;
+    if (mainFrame && mainFrame->NoteDialogOpen() == 1) return;
     if (command == SC_CLOSE) Discard();
 }
 
@@ -555,7 +556,7 @@ void CNote::PendMove(const QPoint& globalPos) {
 }
 
 void CNote::StartDrag(Drag drag, const QPoint& globalPos) {
-    if (mainFrame && mainFrame->noteDialogOpen == 1) return;  // no system command acts
+    if (mainFrame && mainFrame->NoteDialogOpen() == 1) return;  // no system command acts
     if (QWindow* window = windowHandle()) {
         const bool started =
             drag == Drag::Move
@@ -634,7 +635,7 @@ void CNote::OnAlarmButton() {
         mainFrame->AnswerRing(this);
         return;
     }
-    CMainFrame* frame = mainFrame;
+    NoteHost* frame = mainFrame;
     QPointer<CNote> self(this);
     frame->EnableNotes(false);
     if (alarmState == AlarmNone) {

@@ -15,8 +15,8 @@
 #include "platform/Wheel.h"
 
 class CColorMenu;
-class CMainFrame;
 class CNoteEdit;
+class NoteHost;
 class QImage;
 class QMenu;
 
@@ -30,10 +30,10 @@ class CNote : public QWidget, public CCmdTarget {
     Q_OBJECT
 public:
     // A new note; its window exists when the constructor returns.
-    CNote(CMainFrame* mainFrame, const RECT& rect, const LogFont& logFont, std::uint32_t textColor,
+    CNote(NoteHost* mainFrame, const RECT& rect, const LogFont& logFont, std::uint32_t textColor,
           const NoteBitmaps& noteBitmaps, int colorIndex);
     // A note to be filled by the state-file reader, which then calls CreateNoteWindow.
-    CNote(CMainFrame* mainFrame, const NoteBitmaps& noteBitmaps);
+    CNote(NoteHost* mainFrame, const NoteBitmaps& noteBitmaps);
     ~CNote() override;
 
     // storedText (CP949, as stored) goes in before the window is shown, so that the edit
@@ -102,7 +102,7 @@ public:
     LogFont logFont;
     int folded = 0;
     int modified = 0;
-    CMainFrame* mainFrame = nullptr;
+    NoteHost* mainFrame = nullptr;  // the program around the note
     CNoteEdit* edit = nullptr;
     QString workFolder;
     RECT noteRect;

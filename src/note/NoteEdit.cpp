@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/MainFrame.h"
 #include "note/Note.h"
+#include "note/NoteHost.h"
 #include "platform/Cp949.h"
 #include "platform/MessageBox.h"
 #include "platform/SystemInfo.h"

@@ -7,10 +7,10 @@
 #include <QTextCursor>
 #include <memory>
 
-#include "app/MainFrame.h"
 #include "note/ColorMenu.h"
 #include "note/Note.h"
 #include "note/NoteEdit.h"
+#include "note/NoteHost.h"
 #include "note/TextFile.h"
 #include "platform/Cp949.h"
 #include "platform/Menu.h"
@@ -101,10 +101,10 @@ void CNote::MapNoteCommands() {
     MapCommand(ID_LOAD_TEXT, [this] { OnLoadText(this); });
     MapCommand(ID_SAVE_TEXT, [this] { OnSaveText(this); });
     MapCommand(ID_PRINT, [this] {
-        if (mainFrame) mainFrame->printing.PrintNote(this);
+        if (mainFrame) mainFrame->PrintNote(this);
     });
     MapCommand(ID_PRINTER_SETUP, [this] {
-        if (mainFrame) mainFrame->printing.OnPrinterSetup();
+        if (mainFrame) mainFrame->OnPrinterSetup();
     });
     MapCommand(ID_NOTE_NEW_FROM_BUTTON, [this] {
         if (mainFrame) mainFrame->CreateNote(nullptr, -1);
@@ -125,7 +125,7 @@ bool CNote::OnCommand(UINT id) {
 }
 
 bool CNote::IsMenuItemGreyed(unsigned id) const {
-    const int dialogOpen = mainFrame ? mainFrame->noteDialogOpen : 0;
+    const int dialogOpen = mainFrame ? mainFrame->NoteDialogOpen() : 0;
     switch (id) {
         case ID_SET_ALARM:
             return alarmState != AlarmNone;
@@ -134,7 +134,7 @@ bool CNote::IsMenuItemGreyed(unsigned id) const {
         case ID_DISCARD_NOTE:
             return dialogOpen == 1;
         case ID_NETWORK_SEND:
-            return dialogOpen == 1 || !mainFrame || mainFrame->networkReady == 0;
+            return dialogOpen == 1 || !mainFrame || mainFrame->NetworkReady() == 0;
         case ID_PASTE:
             return !ClipboardHasText();
         case ID_COPY:

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "note/Print.h"
 
+#include <QCursor>
 #include <QFont>
 #include <QFontMetricsF>
-#include <QCursor>
 #include <QGuiApplication>
 #include <QPagedPaintDevice>
 #include <QPainter>

@@ -108,7 +108,7 @@ protected:
     void Arm(CNote* note, std::int32_t time) {
         note->alarmTime = time;
         note->SetAlarmState(AlarmSet);
-        frame->AddAlarmNote(note);
+        frame->alarms.AddAlarmNote(note);
     }
     // A note that rings: armed a minute ago and announced.
     CNote* RingingNote(const QString& text = QString()) {

@@ -185,7 +185,7 @@ TEST_F(Bundles, DiscardAllAsksOnceWithNotesBlockedAndPlaysTheSoundPerNote) {
 
     MakeNotes();
     frame->allNotes[1]->alarmState = AlarmSet;
-    frame->AddAlarmNote(frame->allNotes[1]);
+    frame->alarms.AddAlarmNote(frame->allNotes[1]);
     const std::string stored = Get(StatePath());
     modal.Clear();
     modal.moments.clear();

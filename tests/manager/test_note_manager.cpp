@@ -132,7 +132,7 @@ TEST_F(Manager, GreyingAndToolBarFollowTheSelectedNote) {
     open->Unfold();
     open->alarmTime = 2000000000;
     open->SetAlarmState(AlarmSet);
-    frame->AddAlarmNote(open);
+    frame->alarms.AddAlarmNote(open);
     {
         SCOPED_TRACE("a note with an alarm");
         CNoteManagerDlg& d = Open();

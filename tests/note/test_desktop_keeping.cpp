@@ -475,7 +475,7 @@ TEST_F(AutosaveHooks, EveryChangeTheStateFileKeepsIsSavedSoon) {
          [](CMainFrame* f, CNote* n) {
              n->alarmTime = 2000000000;
              n->SetAlarmState(AlarmSet);
-             f->AddAlarmNote(n);
+             f->alarms.AddAlarmNote(n);
          }},
         {"text", [](CMainFrame*, CNote* n) { InsertText(n->Edit(), "x", -1); }},
         {"typing", [](CMainFrame*, CNote* n) { QTest::keyClicks(n->Edit(), "y"); }},

@@ -126,7 +126,7 @@ TEST_F(NoteOwnedDialogs, DiscardingAllUnderTheTooLongMessageOfANote) {
 TEST_F(NoteOwnedDialogs, TheAlarmListDiscardsTheNoteWhoseDiscardQuestionIsOpen) {
     note->alarmTime = static_cast<std::int32_t>(std::time(nullptr) + 3600);
     note->SetAlarmState(AlarmSet);
-    frame->AddAlarmNote(note);
+    frame->alarms.AddAlarmNote(note);
     QPointer<CNote> guarded(note);
 
     ModalScript script;

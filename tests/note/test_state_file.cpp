@@ -432,7 +432,7 @@ TEST_F(StateFileTest, ASetOfNotesGoesOutAndComesBackByteIdentical) {
     CNote* n3 = frame->allNotes[3];
     n3->alarmState = AlarmSet;
     n3->alarmTime = 1750000000;
-    frame->AddAlarmNote(n3);
+    frame->alarms.AddAlarmNote(n3);
 
     const QString first = dir.filePath("first.dsk");
     ASSERT_TRUE(frame->WriteStateFile(first));
