@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "net/NetworkState.h"
-#include "net/NoteSend.h"
+#include "net/NoteSender.h"
 #include "note/Note.h"
 #include "note/NoteHost.h"
 #include "platform/Cp949.h"

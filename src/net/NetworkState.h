@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "net/NoteSend.h"
+#include "net/NoteSender.h"
 #include "net/Receiver.h"
 #include "platform/Dispatch.h"
 #include "platform/SocketApi.h"

@@ -155,7 +155,7 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
 
 private:
-    // Tells the main frame that something the state file keeps has changed.
+    // Tells the program around the note that something the state file keeps has changed.
     void TellChanged();
     void PlaceEdit();
     void ApplyResizeFloor();

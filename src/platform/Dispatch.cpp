@@ -5,7 +5,6 @@
 #include <QEvent>
 #include <QTimer>
 
-#include "platform/SocketApi.h"
 #include "res/CommandIds.h"
 
 namespace {

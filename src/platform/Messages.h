@@ -40,3 +40,15 @@ constexpr UINT LOWORD(WPARAM v) {
 constexpr UINT HIWORD(WPARAM v) {
     return static_cast<UINT>((v >> 16) & 0xFFFF);
 }
+
+// A socket event as its message carries it: the event in the low word of lParam, the error
+// number in the high word.
+constexpr LPARAM WSAMAKESELECTREPLY(long event, int error) {
+    return static_cast<LPARAM>((event & 0xFFFF) | ((static_cast<long>(error) & 0xFFFF) << 16));
+}
+constexpr long WSAGETSELECTEVENT(LPARAM l) {
+    return static_cast<long>(l & 0xFFFF);
+}
+constexpr int WSAGETSELECTERROR(LPARAM l) {
+    return static_cast<int>((l >> 16) & 0xFFFF);
+}

@@ -60,16 +60,6 @@ inline constexpr int WSANOTINITIALISED = 10093;
 inline constexpr int WSAHOST_NOT_FOUND = 11001;
 inline constexpr int WSANO_DATA = 11004;
 
-constexpr LPARAM WSAMAKESELECTREPLY(long event, int error) {
-    return static_cast<LPARAM>((event & 0xFFFF) | ((static_cast<long>(error) & 0xFFFF) << 16));
-}
-constexpr long WSAGETSELECTEVENT(LPARAM l) {
-    return static_cast<long>(l & 0xFFFF);
-}
-constexpr int WSAGETSELECTERROR(LPARAM l) {
-    return static_cast<int>((l >> 16) & 0xFFFF);
-}
-
 // The 16-byte IPv4 socket address: family, port and address in network byte order.
 struct SOCKADDR_IN {
     std::uint16_t sin_family = 0;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Sending a note to one recipient.
-#include "net/NoteSend.h"
+#include "net/NoteSender.h"
 
 #include <cstring>
 
