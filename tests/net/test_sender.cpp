@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 #include "NetTestSupport.h"
@@ -107,6 +108,32 @@ TEST_F(Sending, FailuresNameTheRecipient) {
     EXPECT_EQ(dialog->SendToEntry("me", "127.0.0.1", ""), 0);
     EXPECT_EQ(dialog->SendToEntry("none", "", ""), 0);
     EXPECT_EQ(Messages(), (QStringList{LoadString(57393), LoadString(57394)}));
+    EXPECT_EQ(OpenSocketCount(), open);
+}
+
+// The message of a failed transfer runs a loop of its own, in which the note being sent
+// may end (a command from outside discards all): nothing of it is touched afterwards.
+TEST_F(Sending, ANoteThatEndsUnderItsFailureMessageLeavesNothingOpen) {
+    class EndingUnderMessage : public ScriptedModalServices {
+    public:
+        int MessageBox(QWidget* owner, const QString& text, UINT type) override {
+            if (note) {
+                note->DestroyNote();
+                // Deleted while the message is up, as that loop would delete it.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            return ScriptedModalServices::MessageBox(owner, text, type);
+        }
+        QPointer<CNote> note;
+    } modal;
+    modal.note = note;
+    SetModalServices(&modal);
+    const int open = OpenSocketCount();
+    // Nobody listening.
+    EXPECT_EQ(dialog->SendToEntry("park", "", "localhost"), 0);
+    SetModalServices(&net->modal);
+    EXPECT_EQ(modal.messages().size(), 1);
+    EXPECT_FALSE(modal.note);
     EXPECT_EQ(OpenSocketCount(), open);
 }
 
