@@ -12,7 +12,6 @@
 #include "app/DesktopStateFile.h"
 #include "app/TrayIcon.h"
 #include "manager/ManagerHost.h"
-#include "manager/NoteManagerState.h"
 #include "net/NetHost.h"
 #include "net/NetworkState.h"
 #include "note/Note.h"
@@ -25,6 +24,7 @@
 
 class CColorMenu;
 class CSettingsDlg;
+class NoteManagerState;
 class ScreenWatch;
 class QWidget;
 
