@@ -10,6 +10,7 @@
 #include "note/NoteEdit.h"
 #include "platform/DisplayLoss.h"
 #include "platform/SessionEnd.h"
+#include "platform/Sound.h"
 #include "platform/SystemInfo.h"
 #include "platform/Window.h"
 #include "platform/X11.h"
@@ -27,6 +28,17 @@ bool ChoosePlatform() {
     const bool hasDisplay = !qgetenv("DISPLAY").isEmpty();
     if (wantsWayland && hasDisplay) qputenv("QT_QPA_PLATFORM", "xcb");
     return hasDisplay || !(wantsWayland || platform.startsWith("xcb"));
+}
+
+// The sound player ends first. While a sound server that never answers still holds its
+// thread, tearing down would free what that thread waits on: the program then ends at once,
+// with everything saved by then.
+int EndProgram(int status) {
+    if (!FinishSounds()) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }
 
 }  // namespace
@@ -64,7 +76,7 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         CNoteApp noteApp;
-        if (!noteApp.InitInstance()) return 0;
+        if (!noteApp.InitInstance()) return EndProgram(0);
         // The session's end (signals, the session manager) saves and ends as the exit
         // command does; a second request while the first is still saving ends at once.
         bool ending = false;
@@ -97,5 +109,5 @@ int main(int argc, char** argv) {
         // Notes ended during the last events are deleted before the frame goes.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    return result;
+    return EndProgram(result);
 }
