@@ -102,6 +102,7 @@ private:
             QMutexLocker lock(&mutex_);
             path = std::exchange(next_, QString());
             asked_ = false;
+            if (finished_) path.clear();  // nothing new starts at the end
         }
         if (effect_) effect_->stop();  // replaced even by a sound that cannot play
         const QFileInfo info(path);
