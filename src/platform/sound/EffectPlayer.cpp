@@ -117,10 +117,12 @@ private:
         effect_->play();
     }
 
-    QMutex mutex_;  // guards what follows up to thread_
+    QMutex mutex_;  // guards the next three, which both threads use
     QString next_;
     bool asked_ = false;  // a request is on its way to the sound thread
     bool finished_ = false;
+
+    // The interface thread's alone.
     QThread* thread_ = nullptr;
     QObject* receiver_ = nullptr;  // lives on the sound thread; requests are posted to it
 
