@@ -15,6 +15,7 @@ DUDUZOZ_TEST_PACKAGES=(
     poppler-utils imagemagick iproute2 util-linux
     cups cups-client
     dbus-daemon weston xwayland sway x11-xserver-utils fcitx5 fcitx5-hangul fcitx5-frontend-qt6
+    pipewire-bin pipewire-pulse
     desktop-file-utils libglib2.0-bin
     xfce4-panel xfwm4 gnome-shell gnome-shell-extension-appindicator
     dpkg-dev file appstream

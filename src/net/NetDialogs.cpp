@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTimer>
+#include <utility>
 
 #include "app/MainFrame.h"
 #include "net/NoteSend.h"
@@ -33,8 +34,13 @@ constexpr int kIdcSave = 1090;
 constexpr int kIdcAdd = 1093;
 constexpr int kIdcEdit = 1094;
 constexpr int kIdcDelete = 1095;
+constexpr unsigned kIdsFileUnreadable = 57383;
 
 }  // namespace
+
+void SayAddressFileFault(unsigned stringId, const QString& path) {
+    MessageBoxText(LoadString(stringId) + "\n" + path, MB_OK | MB_ICONSTOP);
+}
 
 // --- Dialog 227 ---
 
@@ -182,24 +188,37 @@ int CSendDlg::DoModal() {
 
 bool CSendDlg::OnInitDialog() {
     if (!ownAddress.isEmpty()) setWindowTitle(windowTitle() + " (" + ownAddress + ")");
-    if (mainFrame) LoadListFile(mainFrame->addressFilePath);
-    if (mainFrame) mainFrame->EnableNotes(false);
+    if (mainFrame) {
+        bool replaceable = true;
+        LoadListFile(mainFrame->addressFilePath, &replaceable);
+        addressFileKept_ = !replaceable;
+        mainFrame->EnableNotes(false);
+    }
     return true;
 }
 
 void CSendDlg::OnClosed() {
     if (!mainFrame) return;
-    book.Save(mainFrame->addressFilePath);
+    SaveAddressFile();
     mainFrame->ReloadAddressLookup();
     mainFrame->EnableNotes(true);
 }
 
-void CSendDlg::LoadListFile(const QString& path) {
-    if (!book.IsEmpty()) {
-        book.RemoveAll();
-        recipientList->clear();
+void CSendDlg::SaveAddressFile() {
+    if (!mainFrame) return;
+    if (!addressFileKept_) {
+        book.Save(mainFrame->addressFilePath);
+        return;
     }
-    if (!book.Load(path)) return;
+    // What the list holds cannot go there; the user is told that it is not kept.
+    if (!book.IsEmpty()) SayAddressFileFault(kIdsFileUnreadable, mainFrame->addressFilePath);
+}
+
+bool CSendDlg::LoadListFile(const QString& path, bool* replaceable) {
+    CAddressBook loaded;
+    if (!loaded.Load(path, replaceable)) return false;
+    book = std::move(loaded);
+    recipientList->clear();
     int position = 0;
     std::string line;
     while (position >= 0) {
@@ -207,6 +226,7 @@ void CSendDlg::LoadListFile(const QString& path) {
         if (!line.empty()) recipientList->addItem(FromCp949(line));
     }
     if (recipientList->count() > 0) recipientList->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+    return true;
 }
 
 void CSendDlg::OnControlClicked(int id) {
@@ -300,8 +320,8 @@ void CSendDlg::OnLoad() {
         chosen = Modal().ChooseFileName(this, request, &path);
     }
     if (chosen) {
-        if (mainFrame) book.Save(mainFrame->addressFilePath);
-        LoadListFile(path);
+        SaveAddressFile();
+        if (!LoadListFile(path)) AfxMessageBox(kIdsFileUnreadable, MB_OK | MB_ICONSTOP);
     }
     recipientList->setFocus();
 }
