@@ -3,10 +3,11 @@
 //
 // Every figure is the median of `runs` runs; the program and the bare program take turns
 // (program run, bare run, program run, ...), each under an X server of its own (and
-// openbox where focus matters) with fresh user folders. Only what can be seen from outside
-// is used: X events of the root window, /proc, the command socket and TCP, so that any
-// build of the program can be measured. Prints one table.
+// openbox where focus matters) with fresh user folders and a session bus of its own. Only
+// what can be seen from outside is used: X events of the root window, /proc, the command
+// socket and TCP, so that any build of the program can be measured. Prints one table.
 //     bench_suite --program P --bare B --save S [--runs N] [--idle-seconds S] [--keys K]
+//                 [--only LIST]
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -132,6 +133,23 @@ QByteArray ReadAll(const QString& path) {
 QString Tail(const QString& path) {
     const QByteArray bytes = ReadAll(path);
     return QString::fromLocal8Bit(bytes.right(1500));
+}
+
+// Reads from fd, a pipe a starting server writes one line into once it is ready, until
+// that line is in; empty when the writer ended or timeoutMs passed first.
+std::string ReadReadyLine(int fd, int timeoutMs) {
+    std::string line;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (line.find('\n') == std::string::npos && Clock::now() < end) {
+        pollfd pf{fd, POLLIN, 0};
+        if (poll(&pf, 1, 100) <= 0) continue;
+        char buffer[256];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        line.append(buffer, std::size_t(n));
+    }
+    const std::size_t newline = line.find('\n');
+    return newline == std::string::npos ? std::string() : line.substr(0, newline);
 }
 
 // Summed over all threads of the process.
@@ -364,20 +382,10 @@ public:
         close(p[1]);
         // Xvfb writes the number and then a newline; the pipe stays open until both are
         // in, or the second write fails and the server ends.
-        std::string number;
-        const Clock::time_point end = Clock::now() + std::chrono::seconds(30);
-        while (number.find('\n') == std::string::npos && Clock::now() < end) {
-            pollfd pf{p[0], POLLIN, 0};
-            if (poll(&pf, 1, 100) <= 0) continue;
-            char buffer[32];
-            const ssize_t n = read(p[0], buffer, sizeof buffer);
-            if (n <= 0) break;
-            number.append(buffer, std::size_t(n));
-        }
+        const std::string number = ReadReadyLine(p[0], 30000);
         close(p[0]);
-        if (number.find('\n') == std::string::npos)
-            Fail("Xvfb did not start: " + Tail(folder + "/xvfb.log").toStdString());
-        name_ = ":" + number.substr(0, number.find('\n'));
+        if (number.empty()) Fail("Xvfb did not start: " + Tail(folder + "/xvfb.log").toStdString());
+        name_ = ":" + number;
         watch_.emplace(name_);
         if (windowManager) {
             wm_ = Spawn({"openbox", "--sm-disable"},
@@ -404,6 +412,40 @@ private:
     std::optional<XWatch> watch_;
 };
 
+// ---- The session bus ----------------------------------------------------------------
+
+// A session bus of one run's own, ended with the object: without one, each Qt program
+// that finds no bus would try to start one, and with a bus shared between runs, each
+// would find what the runs before it left there.
+class SessionBus {
+public:
+    // Listens at socketPath; env is that of the daemon and of what it activates.
+    SessionBus(const QString& folder, const QString& socketPath,
+               const std::vector<std::string>& env) {
+        int p[2];
+        if (pipe(p) != 0) Fail("pipe failed");
+        daemon_ = Spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                         "--address=unix:path=" + socketPath.toStdString(),
+                         "--print-address=" + std::to_string(p[1])},
+                        env, folder + "/dbus.log", p[1]);
+        close(p[1]);
+        // The address comes once the bus listens.
+        address_ = ReadReadyLine(p[0], 30000);
+        close(p[0]);
+        if (address_.empty())
+            Fail("dbus-daemon did not start: " + Tail(folder + "/dbus.log").toStdString());
+    }
+    ~SessionBus() { KillChild(daemon_); }
+    SessionBus(const SessionBus&) = delete;
+    SessionBus& operator=(const SessionBus&) = delete;
+
+    const std::string& address() const { return address_; }
+
+private:
+    pid_t daemon_ = -1;
+    std::string address_;
+};
+
 // ---- User folders and the programs --------------------------------------------------
 
 struct Options {
@@ -417,7 +459,7 @@ struct Options {
 std::string g_root;  // the folder all runs' folders go in
 int g_serial = 0;
 
-// Fresh user folders for one run of one program.
+// Fresh user folders and a session bus for one run of one program.
 class Run {
 public:
     explicit Run(const std::string& what) {
@@ -426,6 +468,7 @@ public:
         for (const QString& d : {Home(), Config(), Data() + "/duduzoz", Runtime()})
             QDir().mkpath(d);
         chmod(QFile::encodeName(Runtime()).constData(), 0700);
+        bus_.emplace(folder_, Runtime() + "/bus", UserEnv());
     }
     QString Folder() const { return folder_; }
     QString Home() const { return folder_ + "/home"; }
@@ -435,17 +478,13 @@ public:
     QString StateFile() const { return Data() + "/duduzoz/duduzoz.dsk"; }
     QString Log() const { return folder_ + "/output.log"; }
 
+    // The environment of a program of this run on display.
     std::vector<std::string> Env(const std::string& display) const {
-        return {
-            "DISPLAY=" + display,
-            "HOME=" + Home().toStdString(),
-            "XDG_CONFIG_HOME=" + Config().toStdString(),
-            "XDG_DATA_HOME=" + Data().toStdString(),
-            "XDG_RUNTIME_DIR=" + Runtime().toStdString(),
-            "QT_QPA_PLATFORM=xcb",
-            "LANG=C.UTF-8",
-            "PATH=" + std::string(getenv("PATH")),
-        };
+        std::vector<std::string> env = UserEnv();
+        env.push_back("DISPLAY=" + display);
+        env.push_back("QT_QPA_PLATFORM=xcb");
+        env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_->address());
+        return env;
     }
 
     // Stored notes of 240 x 210 laid out as the bare program lays out its windows.
@@ -470,7 +509,19 @@ public:
     }
 
 private:
+    std::vector<std::string> UserEnv() const {
+        return {
+            "HOME=" + Home().toStdString(),
+            "XDG_CONFIG_HOME=" + Config().toStdString(),
+            "XDG_DATA_HOME=" + Data().toStdString(),
+            "XDG_RUNTIME_DIR=" + Runtime().toStdString(),
+            "LANG=C.UTF-8",
+            "PATH=" + std::string(getenv("PATH")),
+        };
+    }
+
     QString folder_;
+    std::optional<SessionBus> bus_;
 };
 
 // A started program, ended with the object.
