@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -152,6 +154,16 @@ std::string ReadReadyLine(int fd, int timeoutMs) {
     return newline == std::string::npos ? std::string() : line.substr(0, newline);
 }
 
+// The CPU time a process has used, user and system, all its threads, in ms: what
+// /proc/<pid>/stat gives as utime + stime, read to the nanosecond instead of in ticks of
+// 10 ms. NAN once it is gone.
+double CpuMs(pid_t pid) {
+    clockid_t clock;
+    timespec t{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &t) != 0) return NAN;
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // Summed over all threads of the process.
 struct TaskCounters {
     double cpuMs = 0;
@@ -163,9 +175,8 @@ TaskCounters Counters(pid_t pid) {
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     if (ids.isEmpty()) Fail("the process " + std::to_string(pid) + " is gone");
+    t.cpuMs = CpuMs(pid);
     for (const QString& id : ids) {
-        const QList<QByteArray> sched = ReadAll(tasks.filePath(id + "/schedstat")).split(' ');
-        t.cpuMs += sched.value(0).toDouble() / 1e6;
         for (const QByteArray& line : ReadAll(tasks.filePath(id + "/status")).split('\n'))
             if (line.startsWith("voluntary_ctxt_switches:") ||
                 line.startsWith("nonvoluntary_ctxt_switches:"))
@@ -173,6 +184,55 @@ TaskCounters Counters(pid_t pid) {
     }
     return t;
 }
+
+// Finds a process's first quiet second, from a thread of its own that samples its CPU
+// time every 2 ms: a second in which it used less than 1 ms of CPU, so that an idle
+// timer's wake-up (a tenth of that) does not count as work. In ticks the last 10 ms of
+// start-up would go unseen, and a quiet second could begin before the last window is
+// mapped.
+class QuietWatch {
+public:
+    explicit QuietWatch(pid_t pid) : pid_(pid), thread_([this] { Sample(); }) {}
+    ~QuietWatch() {
+        stop_ = true;
+        thread_.join();
+    }
+    QuietWatch(const QuietWatch&) = delete;
+    QuietWatch& operator=(const QuietWatch&) = delete;
+
+    // The moment the quiet second began, once it has passed.
+    std::optional<Clock::time_point> QuietSince() const {
+        if (!found_) return std::nullopt;
+        return Clock::time_point(Clock::duration(since_.load()));
+    }
+
+private:
+    static constexpr double kQuietCpuMs = 1;
+
+    void Sample() {
+        std::vector<std::pair<Clock::time_point, double>> samples;
+        std::size_t first = 0;  // the first sample that may begin the quiet second
+        while (!stop_) {
+            const double cpu = CpuMs(pid_);
+            if (std::isnan(cpu)) return;
+            const Clock::time_point now = Clock::now();
+            samples.emplace_back(now, cpu);
+            for (; now - samples[first].first >= std::chrono::seconds(1); ++first) {
+                if (cpu - samples[first].second < kQuietCpuMs) {
+                    since_ = samples[first].first.time_since_epoch().count();
+                    found_ = true;
+                    return;
+                }
+            }
+            Sleep(2);
+        }
+    }
+
+    const pid_t pid_;
+    std::atomic<Clock::rep> since_{0};
+    std::atomic<bool> found_{false}, stop_{false};
+    std::thread thread_;
+};
 
 // ---- X -------------------------------------------------------------------------------
 
@@ -643,10 +703,32 @@ std::string Cp949Text(const QString& text) {
     return ToCp949(text, true);
 }
 
-// Start-up: from the start until `count` windows of 240 x 210 are mapped. With idleMs,
-// the wake-ups a second over that much idle time that follows, too.
+// The command line of a start-up run: the program, which finds `count` stored notes, or
+// the bare program with `count` windows.
+std::vector<std::string> StartCommand(const Options& o, bool ours, int count) {
+    return ours ? std::vector<std::string>{o.program}
+                : std::vector<std::string>{o.bare, std::to_string(count)};
+}
+
+// Waits until `count` windows of 240 x 210 are mapped.
+void WaitAllMapped(XWatch& x, const Run& run, const Process& p, int count, double timeoutMs) {
+    const bool shown = x.WaitUntil(
+        [&] {
+            p.Check();
+            return x.CountMapped(240, 210) >= count;
+        },
+        timeoutMs);
+    if (!shown)
+        run.Failed(std::to_string(x.CountMapped(240, 210)) + " of " + std::to_string(count) +
+                   " windows were mapped");
+}
+
+// Start-up: from the start until `count` windows of 240 x 210 are mapped, and until the
+// program has used no CPU for a second. With idleMs, the wake-ups a second over that much
+// idle time that follows, too.
 struct StartFigures {
     double shownMs = 0;
+    double quietMs = 0;
     double wakeupsPerSecond = NAN;
 };
 
@@ -656,22 +738,26 @@ StartFigures StartUp(const Options& o, bool ours, int count, int idleMs) {
     Display display(run.Folder(), {1024, 768}, false);
     XWatch& x = display.watch();
     const Clock::time_point start = Clock::now();
-    Process p(run, display.name(),
-              ours ? std::vector<std::string>{o.program}
-                   : std::vector<std::string>{o.bare, std::to_string(count)});
+    Process p(run, display.name(), StartCommand(o, ours, count));
+    const QuietWatch cpu(p.pid());
     StartFigures f;
-    const bool shown = x.WaitUntil(
+    WaitAllMapped(x, run, p, count, 120000);
+    const Clock::time_point mapped = Clock::now();
+    f.shownMs = MsBetween(start, mapped);
+    std::optional<Clock::time_point> quiet;
+    const bool settled = x.WaitUntil(
         [&] {
             p.Check();
-            return x.CountMapped(240, 210) >= count;
+            quiet = cpu.QuietSince();
+            return quiet.has_value();
         },
-        120000);
-    if (!shown)
-        run.Failed(std::to_string(x.CountMapped(240, 210)) + " of " + std::to_string(count) +
-                   " windows were mapped");
-    f.shownMs = MsBetween(start, Clock::now());
+        60000);
+    if (!settled) run.Failed("still busy a minute after all windows were mapped");
+    f.quietMs = MsBetween(start, *quiet);
     if (idleMs > 0) {
-        x.Pump(2000);
+        // Idle from 2 s after the windows were mapped, or from the end of the quiet second
+        // when that is later.
+        x.Pump(static_cast<int>(std::max(0.0, 2000 - MsBetween(mapped, Clock::now()))));
         const TaskCounters a = Counters(p.pid());
         x.Pump(idleMs);
         const TaskCounters b = Counters(p.pid());
@@ -684,18 +770,22 @@ void MeasureStartUp(const Options& o) {
     std::map<int, std::pair<double, double>> medians;
     for (int count : {1, 50, 200, 1000}) {
         std::fprintf(stderr, "start-up with %d notes\n", count);
-        std::vector<double> ours, bare, ourWake, bareWake;
+        std::vector<double> ours, bare, ourQuiet, bareQuiet, ourWake, bareWake;
         const int idle = count == 200 ? o.idleSeconds * 1000 : 0;
         for (int r = 0; r < o.runs; ++r) {
             const StartFigures a = StartUp(o, true, count, idle);
             const StartFigures b = StartUp(o, false, count, idle);
             ours.push_back(a.shownMs);
             bare.push_back(b.shownMs);
+            ourQuiet.push_back(a.quietMs);
+            bareQuiet.push_back(b.quietMs);
             ourWake.push_back(a.wakeupsPerSecond);
             bareWake.push_back(b.wakeupsPerSecond);
         }
         AddRow("start-up, " + std::to_string(count) + " notes: all mapped", "ms", Median(ours),
                Median(bare));
+        AddRow("start-up, " + std::to_string(count) + " notes: start to quiet", "ms",
+               Median(ourQuiet), Median(bareQuiet), "(then a second with < 1 ms of CPU)");
         medians[count] = {Median(ours), Median(bare)};
         if (idle)
             AddRow("idle wake-ups, 200 notes", "1/s", Median(ourWake), Median(bareWake),
