@@ -5,9 +5,10 @@
 // (program run, bare run, program run, ...), each under an X server of its own (and
 // openbox where focus matters) with fresh user folders and a session bus of its own. Only
 // what can be seen from outside is used: X events of the root window, /proc, the command
-// socket and TCP, so that any build of the program can be measured. Prints one table.
-//     bench_suite --program P --bare B --save S [--runs N] [--idle-seconds S] [--keys K]
-//                 [--only LIST]
+// socket, TCP and callgrind's counts, so that any build of the program can be measured.
+// Prints one table.
+//     bench_suite --program P --bare B --save S [--runs N] [--instruction-runs N]
+//                 [--idle-seconds S] [--keys K] [--only LIST]
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -511,6 +512,7 @@ private:
 struct Options {
     std::string program, bare, save;
     int runs = 3;
+    int instructionRuns = 1;  // callgrind's counts barely vary, and it is slow
     int idleSeconds = 10;
     int keys = 200;
     int keyIntervalMs = 15;
@@ -595,6 +597,24 @@ public:
     pid_t pid() const { return pid_; }
     void Check() const {
         if (!Alive(pid_)) run_.Failed("the program ended early");
+    }
+    // Sends the process signal and waits until it has ended, killing it after graceMs; its
+    // wait status.
+    int End(int signal, int graceMs) {
+        kill(pid_, signal);
+        int status = 0;
+        for (int waited = 0; waitpid(pid_, &status, WNOHANG) != pid_; waited += 10) {
+            if (waited >= graceMs) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+                break;
+            }
+            Sleep(10);
+        }
+        g_children.erase(std::remove(g_children.begin(), g_children.end(), pid_), g_children.end());
+        kill(-pid_, SIGKILL);  // what it may have left in its group
+        pid_ = -1;
+        return status;
     }
 
 private:
@@ -684,7 +704,8 @@ std::string Cell(double v) {
 }
 
 void PrintTable(const Options& o) {
-    std::printf("\nmedian of %d runs; program: %s\n\n", o.runs, o.program.c_str());
+    std::printf("\nmedian of %d runs (instruction counts: %d); program: %s\n\n", o.runs,
+                o.instructionRuns, o.program.c_str());
     std::printf("%-48s %-7s %10s %10s %7s\n", "measure", "unit", "program", "bare", "ratio");
     std::printf("%s\n", std::string(86, '-').c_str());
     for (const Row& r : g_rows) {
@@ -795,6 +816,61 @@ void MeasureStartUp(const Options& o) {
     AddRow("start-up per further note, 1 to 1,000", "ms",
            (medians[1000].first - medians[1].first) / 999,
            (medians[1000].second - medians[1].second) / 999);
+}
+
+// The instructions of start-up, from the start until all `count` windows are mapped,
+// counted by callgrind, in millions.
+//
+// The bench sees "all mapped" from outside, on the X server, as in the timed runs, and
+// ends the program at that moment with SIGUSR1: neither program handles it (the program
+// saves on SIGTERM), so the process ends there and callgrind writes its count, which runs
+// from the first instruction to that end. What it takes in after the last map is the
+// little work done before the signal lands, a few milliseconds of callgrind's slow running:
+// runs of one build agree to a tenth of a percent. Stopping the count from outside instead
+// (callgrind_control's dump or toggle, through vgdb) lands just as late; a dump inside the
+// program after each xcb_map_window would mark every window's map, and which of them
+// completes the notes only the X server's watcher knows.
+double StartInstructions(const Options& o, bool ours, int count) {
+    Run run(std::string(ours ? "program" : "bare") + "-instructions-" + std::to_string(count));
+    if (ours) run.StoreNotes(count, Cp949Text(BenchNoteText()));
+    Display display(run.Folder(), {1024, 768}, false);
+    XWatch& x = display.watch();
+    const QString out = run.Folder() + "/callgrind.out";
+    std::vector<std::string> command = {"valgrind", "--tool=callgrind",
+                                        "--callgrind-out-file=" + out.toStdString()};
+    for (const std::string& a : StartCommand(o, ours, count)) command.push_back(a);
+    Process p(run, display.name(), command);
+    WaitAllMapped(x, run, p, count, 30 * 60000);
+    const int status = p.End(SIGUSR1, 60000);
+    if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGUSR1)
+        run.Failed("the program did not end on SIGUSR1");
+    for (const QByteArray& line : ReadAll(out).split('\n'))
+        if (line.startsWith("summary:")) return line.mid(8).trimmed().toDouble() / 1e6;
+    run.Failed("callgrind wrote no count to " + out.toStdString());
+}
+
+void MeasureInstructions(const Options& o) {
+    std::map<int, std::pair<double, double>> medians;
+    for (int count : {200, 1000}) {
+        std::fprintf(stderr, "start-up instructions with %d notes\n", count);
+        std::vector<double> ours, bare;
+        for (int r = 0; r < o.instructionRuns; ++r) {
+            ours.push_back(StartInstructions(o, true, count));
+            bare.push_back(StartInstructions(o, false, count));
+            std::fprintf(stderr, "    run %d: %.3f | %.3f M\n", r + 1, ours.back(), bare.back());
+        }
+        AddRow("start-up, " + std::to_string(count) + " notes: instructions", "M", Median(ours),
+               Median(bare),
+               "(callgrind, start to all mapped; " +
+                   (o.instructionRuns == 1
+                        ? std::string("1 run")
+                        : "median of " + std::to_string(o.instructionRuns) + " runs") +
+                   ")");
+        medians[count] = {Median(ours), Median(bare)};
+    }
+    AddRow("start-up instructions per note, 200 to 1,000", "M",
+           (medians[1000].first - medians[200].first) / 800,
+           (medians[1000].second - medians[200].second) / 800);
 }
 
 // Memory with no note and after 20 new notes made one after the other through the command
@@ -1071,10 +1147,13 @@ void MeasureReceive(const Options& o) {
     }
 }
 
+constexpr const char* kAllParts = "startup,memory,typing,save,receive,instructions";
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: bench_suite --program P --bare B --save S [--runs N] "
-                 "[--idle-seconds S] [--keys K] [--only startup,memory,typing,save,receive]\n");
+                 "[--instruction-runs N] [--idle-seconds S] [--keys K] [--only %s]\n",
+                 kAllParts);
     return 2;
 }
 
@@ -1082,7 +1161,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
     Options o;
-    std::string only = "startup,memory,typing,save,receive";
+    std::string only = kAllParts;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (i + 1 >= argc) return Usage();
@@ -1095,6 +1174,8 @@ int main(int argc, char** argv) {
             o.save = v;
         else if (a == "--runs")
             o.runs = std::max(1, std::atoi(v.c_str()));
+        else if (a == "--instruction-runs")
+            o.instructionRuns = std::max(1, std::atoi(v.c_str()));
         else if (a == "--idle-seconds")
             o.idleSeconds = std::max(1, std::atoi(v.c_str()));
         else if (a == "--keys")
@@ -1105,6 +1186,14 @@ int main(int argc, char** argv) {
             return Usage();
     }
     if (o.program.empty() || o.bare.empty() || o.save.empty()) return Usage();
+    const QStringList parts = QString::fromStdString(only).split(u',');
+    const QStringList known = QString::fromStdString(kAllParts).split(u',');
+    for (const QString& part : parts)
+        if (!known.contains(part)) {
+            std::fprintf(stderr, "bench_suite: --only knows %s, not '%s'\n", kAllParts,
+                         part.toLocal8Bit().constData());
+            return 2;
+        }
     for (const std::string* path : {&o.program, &o.bare, &o.save})
         if (access(path->c_str(), X_OK) != 0) {
             std::fprintf(stderr, "bench_suite: %s is not a program\n", path->c_str());
@@ -1120,14 +1209,13 @@ int main(int argc, char** argv) {
 
     int status = 0;
     try {
-        const auto wanted = [&](const char* part) {
-            return ("," + only + ",").find("," + std::string(part) + ",") != std::string::npos;
-        };
+        const auto wanted = [&](const char* part) { return parts.contains(part); };
         if (wanted("startup")) MeasureStartUp(o);
         if (wanted("memory")) MeasureMemory(o);
         if (wanted("typing")) MeasureTyping(o);
         if (wanted("save")) MeasureSave(o);
         if (wanted("receive")) MeasureReceive(o);
+        if (wanted("instructions")) MeasureInstructions(o);
         PrintTable(o);
     } catch (const std::exception& e) {
         KillAll();
