@@ -512,7 +512,7 @@ private:
 struct Options {
     std::string program, bare, save;
     int runs = 3;
-    int instructionRuns = 1;  // callgrind's counts barely vary, and it is slow
+    int instructionRuns = 3;  // callgrind is slow, and its counts vary little
     int idleSeconds = 10;
     int keys = 200;
     int keyIntervalMs = 15;
@@ -704,8 +704,7 @@ std::string Cell(double v) {
 }
 
 void PrintTable(const Options& o) {
-    std::printf("\nmedian of %d runs (instruction counts: %d); program: %s\n\n", o.runs,
-                o.instructionRuns, o.program.c_str());
+    std::printf("\nmedian of %d runs; program: %s\n\n", o.runs, o.program.c_str());
     std::printf("%-48s %-7s %10s %10s %7s\n", "measure", "unit", "program", "bare", "ratio");
     std::printf("%s\n", std::string(86, '-').c_str());
     for (const Row& r : g_rows) {
@@ -824,12 +823,14 @@ void MeasureStartUp(const Options& o) {
 // The bench sees "all mapped" from outside, on the X server, as in the timed runs, and
 // ends the program at that moment with SIGUSR1: neither program handles it (the program
 // saves on SIGTERM), so the process ends there and callgrind writes its count, which runs
-// from the first instruction to that end. What it takes in after the last map is the
-// little work done before the signal lands, a few milliseconds of callgrind's slow running:
-// runs of one build agree to a tenth of a percent. Stopping the count from outside instead
-// (callgrind_control's dump or toggle, through vgdb) lands just as late; a dump inside the
-// program after each xcb_map_window would mark every window's map, and which of them
-// completes the notes only the X server's watcher knows.
+// from the first instruction to that end. After the last map it takes in the start-up
+// work the program goes on with until the signal lands, more the later it lands: runs of
+// one build mostly agree to a twentieth of a percent, and now and then, on a busy
+// machine, one counts a percent more, which the median of three runs leaves out; the row
+// gives the spread. Stopping the count from outside instead (callgrind_control's dump or
+// toggle, through vgdb) lands just as late; a dump inside the program after each
+// xcb_map_window would mark every window's map, and which of them completes the notes
+// only the X server's watcher knows.
 double StartInstructions(const Options& o, bool ours, int count) {
     Run run(std::string(ours ? "program" : "bare") + "-instructions-" + std::to_string(count));
     if (ours) run.StoreNotes(count, Cp949Text(BenchNoteText()));
@@ -859,13 +860,18 @@ void MeasureInstructions(const Options& o) {
             bare.push_back(StartInstructions(o, false, count));
             std::fprintf(stderr, "    run %d: %.3f | %.3f M\n", r + 1, ours.back(), bare.back());
         }
+        // The widest spread of the two programs' runs, against their median.
+        double spread = 0;
+        for (const std::vector<double>* v : {&ours, &bare})
+            spread = std::max(spread, (*std::max_element(v->begin(), v->end()) -
+                                       *std::min_element(v->begin(), v->end())) /
+                                          Median(*v));
+        char note[96];
+        std::snprintf(note, sizeof note,
+                      "(callgrind, start to all mapped; %d runs, spread %.2f %%)",
+                      o.instructionRuns, spread * 100);
         AddRow("start-up, " + std::to_string(count) + " notes: instructions", "M", Median(ours),
-               Median(bare),
-               "(callgrind, start to all mapped; " +
-                   (o.instructionRuns == 1
-                        ? std::string("1 run")
-                        : "median of " + std::to_string(o.instructionRuns) + " runs") +
-                   ")");
+               Median(bare), note);
         medians[count] = {Median(ours), Median(bare)};
     }
     AddRow("start-up instructions per note, 200 to 1,000", "M",
