@@ -33,7 +33,7 @@ DUDUZOZ_FUZZ_PACKAGES=(
 
 # What scripts/bench needs beyond the build.
 DUDUZOZ_BENCH_PACKAGES=(
-    libbenchmark-dev libxcb-xtest0-dev xvfb openbox iproute2 util-linux
+    libbenchmark-dev libxcb-xtest0-dev xvfb openbox iproute2 util-linux dbus-daemon valgrind
 )
 
 # Installs those of the given packages that are not installed yet; does nothing when
