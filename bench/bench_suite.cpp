@@ -3,10 +3,12 @@
 //
 // Every figure is the median of `runs` runs; the program and the bare program take turns
 // (program run, bare run, program run, ...), each under an X server of its own (and
-// openbox where focus matters) with fresh user folders. Only what can be seen from outside
-// is used: X events of the root window, /proc, the command socket and TCP, so that any
-// build of the program can be measured. Prints one table.
-//     bench_suite --program P --bare B --save S [--runs N] [--idle-seconds S] [--keys K]
+// openbox where focus matters) with fresh user folders and a session bus of its own. Only
+// what can be seen from outside is used: X events of the root window, /proc, the command
+// socket, TCP and callgrind's counts, so that any build of the program can be measured.
+// Prints one table.
+//     bench_suite --program P --bare B --save S [--runs N] [--instruction-runs N]
+//                 [--idle-seconds S] [--keys K] [--only LIST]
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -16,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -24,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -134,6 +138,33 @@ QString Tail(const QString& path) {
     return QString::fromLocal8Bit(bytes.right(1500));
 }
 
+// Reads from fd, a pipe a starting server writes one line into once it is ready, until
+// that line is in; empty when the writer ended or timeoutMs passed first.
+std::string ReadReadyLine(int fd, int timeoutMs) {
+    std::string line;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (line.find('\n') == std::string::npos && Clock::now() < end) {
+        pollfd pf{fd, POLLIN, 0};
+        if (poll(&pf, 1, 100) <= 0) continue;
+        char buffer[256];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        line.append(buffer, std::size_t(n));
+    }
+    const std::size_t newline = line.find('\n');
+    return newline == std::string::npos ? std::string() : line.substr(0, newline);
+}
+
+// The CPU time a process has used, user and system, all its threads, in ms: what
+// /proc/<pid>/stat gives as utime + stime, read to the nanosecond instead of in ticks of
+// 10 ms. NAN once it is gone.
+double CpuMs(pid_t pid) {
+    clockid_t clock;
+    timespec t{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &t) != 0) return NAN;
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // Summed over all threads of the process.
 struct TaskCounters {
     double cpuMs = 0;
@@ -145,9 +176,8 @@ TaskCounters Counters(pid_t pid) {
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     if (ids.isEmpty()) Fail("the process " + std::to_string(pid) + " is gone");
+    t.cpuMs = CpuMs(pid);
     for (const QString& id : ids) {
-        const QList<QByteArray> sched = ReadAll(tasks.filePath(id + "/schedstat")).split(' ');
-        t.cpuMs += sched.value(0).toDouble() / 1e6;
         for (const QByteArray& line : ReadAll(tasks.filePath(id + "/status")).split('\n'))
             if (line.startsWith("voluntary_ctxt_switches:") ||
                 line.startsWith("nonvoluntary_ctxt_switches:"))
@@ -155,6 +185,55 @@ TaskCounters Counters(pid_t pid) {
     }
     return t;
 }
+
+// Finds a process's first quiet second, from a thread of its own that samples its CPU
+// time every 2 ms: a second in which it used less than 1 ms of CPU, so that an idle
+// timer's wake-up (a tenth of that) does not count as work. In ticks the last 10 ms of
+// start-up would go unseen, and a quiet second could begin before the last window is
+// mapped.
+class QuietWatch {
+public:
+    explicit QuietWatch(pid_t pid) : pid_(pid), thread_([this] { Sample(); }) {}
+    ~QuietWatch() {
+        stop_ = true;
+        thread_.join();
+    }
+    QuietWatch(const QuietWatch&) = delete;
+    QuietWatch& operator=(const QuietWatch&) = delete;
+
+    // The moment the quiet second began, once it has passed.
+    std::optional<Clock::time_point> QuietSince() const {
+        if (!found_) return std::nullopt;
+        return Clock::time_point(Clock::duration(since_.load()));
+    }
+
+private:
+    static constexpr double kQuietCpuMs = 1;
+
+    void Sample() {
+        std::vector<std::pair<Clock::time_point, double>> samples;
+        std::size_t first = 0;  // the first sample that may begin the quiet second
+        while (!stop_) {
+            const double cpu = CpuMs(pid_);
+            if (std::isnan(cpu)) return;
+            const Clock::time_point now = Clock::now();
+            samples.emplace_back(now, cpu);
+            for (; now - samples[first].first >= std::chrono::seconds(1); ++first) {
+                if (cpu - samples[first].second < kQuietCpuMs) {
+                    since_ = samples[first].first.time_since_epoch().count();
+                    found_ = true;
+                    return;
+                }
+            }
+            Sleep(2);
+        }
+    }
+
+    const pid_t pid_;
+    std::atomic<Clock::rep> since_{0};
+    std::atomic<bool> found_{false}, stop_{false};
+    std::thread thread_;
+};
 
 // ---- X -------------------------------------------------------------------------------
 
@@ -364,20 +443,10 @@ public:
         close(p[1]);
         // Xvfb writes the number and then a newline; the pipe stays open until both are
         // in, or the second write fails and the server ends.
-        std::string number;
-        const Clock::time_point end = Clock::now() + std::chrono::seconds(30);
-        while (number.find('\n') == std::string::npos && Clock::now() < end) {
-            pollfd pf{p[0], POLLIN, 0};
-            if (poll(&pf, 1, 100) <= 0) continue;
-            char buffer[32];
-            const ssize_t n = read(p[0], buffer, sizeof buffer);
-            if (n <= 0) break;
-            number.append(buffer, std::size_t(n));
-        }
+        const std::string number = ReadReadyLine(p[0], 30000);
         close(p[0]);
-        if (number.find('\n') == std::string::npos)
-            Fail("Xvfb did not start: " + Tail(folder + "/xvfb.log").toStdString());
-        name_ = ":" + number.substr(0, number.find('\n'));
+        if (number.empty()) Fail("Xvfb did not start: " + Tail(folder + "/xvfb.log").toStdString());
+        name_ = ":" + number;
         watch_.emplace(name_);
         if (windowManager) {
             wm_ = Spawn({"openbox", "--sm-disable"},
@@ -404,11 +473,46 @@ private:
     std::optional<XWatch> watch_;
 };
 
+// ---- The session bus ----------------------------------------------------------------
+
+// A session bus of one run's own, ended with the object: without one, each Qt program
+// that finds no bus would try to start one, and with a bus shared between runs, each
+// would find what the runs before it left there.
+class SessionBus {
+public:
+    // Listens at socketPath; env is that of the daemon and of what it activates.
+    SessionBus(const QString& folder, const QString& socketPath,
+               const std::vector<std::string>& env) {
+        int p[2];
+        if (pipe(p) != 0) Fail("pipe failed");
+        daemon_ = Spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                         "--address=unix:path=" + socketPath.toStdString(),
+                         "--print-address=" + std::to_string(p[1])},
+                        env, folder + "/dbus.log", p[1]);
+        close(p[1]);
+        // The address comes once the bus listens.
+        address_ = ReadReadyLine(p[0], 30000);
+        close(p[0]);
+        if (address_.empty())
+            Fail("dbus-daemon did not start: " + Tail(folder + "/dbus.log").toStdString());
+    }
+    ~SessionBus() { KillChild(daemon_); }
+    SessionBus(const SessionBus&) = delete;
+    SessionBus& operator=(const SessionBus&) = delete;
+
+    const std::string& address() const { return address_; }
+
+private:
+    pid_t daemon_ = -1;
+    std::string address_;
+};
+
 // ---- User folders and the programs --------------------------------------------------
 
 struct Options {
     std::string program, bare, save;
     int runs = 3;
+    int instructionRuns = 3;  // callgrind is slow, and its counts vary little
     int idleSeconds = 10;
     int keys = 200;
     int keyIntervalMs = 15;
@@ -417,7 +521,7 @@ struct Options {
 std::string g_root;  // the folder all runs' folders go in
 int g_serial = 0;
 
-// Fresh user folders for one run of one program.
+// Fresh user folders and a session bus for one run of one program.
 class Run {
 public:
     explicit Run(const std::string& what) {
@@ -426,6 +530,7 @@ public:
         for (const QString& d : {Home(), Config(), Data() + "/duduzoz", Runtime()})
             QDir().mkpath(d);
         chmod(QFile::encodeName(Runtime()).constData(), 0700);
+        bus_.emplace(folder_, Runtime() + "/bus", UserEnv());
     }
     QString Folder() const { return folder_; }
     QString Home() const { return folder_ + "/home"; }
@@ -435,17 +540,13 @@ public:
     QString StateFile() const { return Data() + "/duduzoz/duduzoz.dsk"; }
     QString Log() const { return folder_ + "/output.log"; }
 
+    // The environment of a program of this run on display.
     std::vector<std::string> Env(const std::string& display) const {
-        return {
-            "DISPLAY=" + display,
-            "HOME=" + Home().toStdString(),
-            "XDG_CONFIG_HOME=" + Config().toStdString(),
-            "XDG_DATA_HOME=" + Data().toStdString(),
-            "XDG_RUNTIME_DIR=" + Runtime().toStdString(),
-            "QT_QPA_PLATFORM=xcb",
-            "LANG=C.UTF-8",
-            "PATH=" + std::string(getenv("PATH")),
-        };
+        std::vector<std::string> env = UserEnv();
+        env.push_back("DISPLAY=" + display);
+        env.push_back("QT_QPA_PLATFORM=xcb");
+        env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_->address());
+        return env;
     }
 
     // Stored notes of 240 x 210 laid out as the bare program lays out its windows.
@@ -470,7 +571,19 @@ public:
     }
 
 private:
+    std::vector<std::string> UserEnv() const {
+        return {
+            "HOME=" + Home().toStdString(),
+            "XDG_CONFIG_HOME=" + Config().toStdString(),
+            "XDG_DATA_HOME=" + Data().toStdString(),
+            "XDG_RUNTIME_DIR=" + Runtime().toStdString(),
+            "LANG=C.UTF-8",
+            "PATH=" + std::string(getenv("PATH")),
+        };
+    }
+
     QString folder_;
+    std::optional<SessionBus> bus_;
 };
 
 // A started program, ended with the object.
@@ -484,6 +597,24 @@ public:
     pid_t pid() const { return pid_; }
     void Check() const {
         if (!Alive(pid_)) run_.Failed("the program ended early");
+    }
+    // Sends the process signal and waits until it has ended, killing it after graceMs; its
+    // wait status.
+    int End(int signal, int graceMs) {
+        kill(pid_, signal);
+        int status = 0;
+        for (int waited = 0; waitpid(pid_, &status, WNOHANG) != pid_; waited += 10) {
+            if (waited >= graceMs) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+                break;
+            }
+            Sleep(10);
+        }
+        g_children.erase(std::remove(g_children.begin(), g_children.end(), pid_), g_children.end());
+        kill(-pid_, SIGKILL);  // what it may have left in its group
+        pid_ = -1;
+        return status;
     }
 
 private:
@@ -592,10 +723,32 @@ std::string Cp949Text(const QString& text) {
     return ToCp949(text, true);
 }
 
-// Start-up: from the start until `count` windows of 240 x 210 are mapped. With idleMs,
-// the wake-ups a second over that much idle time that follows, too.
+// The command line of a start-up run: the program, which finds `count` stored notes, or
+// the bare program with `count` windows.
+std::vector<std::string> StartCommand(const Options& o, bool ours, int count) {
+    return ours ? std::vector<std::string>{o.program}
+                : std::vector<std::string>{o.bare, std::to_string(count)};
+}
+
+// Waits until `count` windows of 240 x 210 are mapped.
+void WaitAllMapped(XWatch& x, const Run& run, const Process& p, int count, double timeoutMs) {
+    const bool shown = x.WaitUntil(
+        [&] {
+            p.Check();
+            return x.CountMapped(240, 210) >= count;
+        },
+        timeoutMs);
+    if (!shown)
+        run.Failed(std::to_string(x.CountMapped(240, 210)) + " of " + std::to_string(count) +
+                   " windows were mapped");
+}
+
+// Start-up: from the start until `count` windows of 240 x 210 are mapped, and until the
+// program has used no CPU for a second. With idleMs, the wake-ups a second over that much
+// idle time that follows, too.
 struct StartFigures {
     double shownMs = 0;
+    double quietMs = 0;
     double wakeupsPerSecond = NAN;
 };
 
@@ -605,22 +758,26 @@ StartFigures StartUp(const Options& o, bool ours, int count, int idleMs) {
     Display display(run.Folder(), {1024, 768}, false);
     XWatch& x = display.watch();
     const Clock::time_point start = Clock::now();
-    Process p(run, display.name(),
-              ours ? std::vector<std::string>{o.program}
-                   : std::vector<std::string>{o.bare, std::to_string(count)});
+    Process p(run, display.name(), StartCommand(o, ours, count));
+    const QuietWatch cpu(p.pid());
     StartFigures f;
-    const bool shown = x.WaitUntil(
+    WaitAllMapped(x, run, p, count, 120000);
+    const Clock::time_point mapped = Clock::now();
+    f.shownMs = MsBetween(start, mapped);
+    std::optional<Clock::time_point> quiet;
+    const bool settled = x.WaitUntil(
         [&] {
             p.Check();
-            return x.CountMapped(240, 210) >= count;
+            quiet = cpu.QuietSince();
+            return quiet.has_value();
         },
-        120000);
-    if (!shown)
-        run.Failed(std::to_string(x.CountMapped(240, 210)) + " of " + std::to_string(count) +
-                   " windows were mapped");
-    f.shownMs = MsBetween(start, Clock::now());
+        60000);
+    if (!settled) run.Failed("still busy a minute after all windows were mapped");
+    f.quietMs = MsBetween(start, *quiet);
     if (idleMs > 0) {
-        x.Pump(2000);
+        // Idle from 2 s after the windows were mapped, or from the end of the quiet second
+        // when that is later.
+        x.Pump(static_cast<int>(std::max(0.0, 2000 - MsBetween(mapped, Clock::now()))));
         const TaskCounters a = Counters(p.pid());
         x.Pump(idleMs);
         const TaskCounters b = Counters(p.pid());
@@ -633,18 +790,22 @@ void MeasureStartUp(const Options& o) {
     std::map<int, std::pair<double, double>> medians;
     for (int count : {1, 50, 200, 1000}) {
         std::fprintf(stderr, "start-up with %d notes\n", count);
-        std::vector<double> ours, bare, ourWake, bareWake;
+        std::vector<double> ours, bare, ourQuiet, bareQuiet, ourWake, bareWake;
         const int idle = count == 200 ? o.idleSeconds * 1000 : 0;
         for (int r = 0; r < o.runs; ++r) {
             const StartFigures a = StartUp(o, true, count, idle);
             const StartFigures b = StartUp(o, false, count, idle);
             ours.push_back(a.shownMs);
             bare.push_back(b.shownMs);
+            ourQuiet.push_back(a.quietMs);
+            bareQuiet.push_back(b.quietMs);
             ourWake.push_back(a.wakeupsPerSecond);
             bareWake.push_back(b.wakeupsPerSecond);
         }
         AddRow("start-up, " + std::to_string(count) + " notes: all mapped", "ms", Median(ours),
                Median(bare));
+        AddRow("start-up, " + std::to_string(count) + " notes: start to quiet", "ms",
+               Median(ourQuiet), Median(bareQuiet), "(then a second with < 1 ms of CPU)");
         medians[count] = {Median(ours), Median(bare)};
         if (idle)
             AddRow("idle wake-ups, 200 notes", "1/s", Median(ourWake), Median(bareWake),
@@ -654,6 +815,68 @@ void MeasureStartUp(const Options& o) {
     AddRow("start-up per further note, 1 to 1,000", "ms",
            (medians[1000].first - medians[1].first) / 999,
            (medians[1000].second - medians[1].second) / 999);
+}
+
+// The instructions of start-up, from the start until all `count` windows are mapped,
+// counted by callgrind, in millions.
+//
+// The bench sees "all mapped" from outside, on the X server, as in the timed runs, and
+// ends the program at that moment with SIGUSR1: neither program handles it (the program
+// saves on SIGTERM), so the process ends there and callgrind writes its count, which runs
+// from the first instruction to that end. After the last map it takes in the start-up
+// work the program goes on with until the signal lands, more the later it lands: runs of
+// one build mostly agree to a twentieth of a percent, and now and then, on a busy
+// machine, one counts a percent more, which the median of three runs leaves out; the row
+// gives the spread. Stopping the count from outside instead (callgrind_control's dump or
+// toggle, through vgdb) lands just as late; a dump inside the program after each
+// xcb_map_window would mark every window's map, and which of them completes the notes
+// only the X server's watcher knows.
+double StartInstructions(const Options& o, bool ours, int count) {
+    Run run(std::string(ours ? "program" : "bare") + "-instructions-" + std::to_string(count));
+    if (ours) run.StoreNotes(count, Cp949Text(BenchNoteText()));
+    Display display(run.Folder(), {1024, 768}, false);
+    XWatch& x = display.watch();
+    const QString out = run.Folder() + "/callgrind.out";
+    std::vector<std::string> command = {"valgrind", "--tool=callgrind",
+                                        "--callgrind-out-file=" + out.toStdString()};
+    for (const std::string& a : StartCommand(o, ours, count)) command.push_back(a);
+    Process p(run, display.name(), command);
+    WaitAllMapped(x, run, p, count, 30 * 60000);
+    const int status = p.End(SIGUSR1, 60000);
+    if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGUSR1)
+        run.Failed("the program did not end on SIGUSR1");
+    for (const QByteArray& line : ReadAll(out).split('\n'))
+        if (line.startsWith("summary:")) return line.mid(8).trimmed().toDouble() / 1e6;
+    run.Failed("callgrind wrote no count to " + out.toStdString());
+}
+
+void MeasureInstructions(const Options& o) {
+    std::map<int, std::pair<double, double>> medians;
+    for (int count : {200, 1000}) {
+        std::fprintf(stderr, "start-up instructions with %d notes\n", count);
+        std::vector<double> ours, bare;
+        for (int r = 0; r < o.instructionRuns; ++r) {
+            ours.push_back(StartInstructions(o, true, count));
+            bare.push_back(StartInstructions(o, false, count));
+            std::fprintf(stderr, "    run %d: %.3f | %.3f M\n", r + 1, ours.back(), bare.back());
+        }
+        // The widest spread of the two programs' runs, against their median.
+        double spread = 0;
+        for (const std::vector<double>* v : {&ours, &bare})
+            spread = std::max(spread, (*std::max_element(v->begin(), v->end()) -
+                                       *std::min_element(v->begin(), v->end())) /
+                                          Median(*v));
+        char note[96];
+        std::snprintf(note, sizeof note,
+                      "(callgrind, start to all mapped; %d runs, spread %.2f %%)",
+                      o.instructionRuns, spread * 100);
+        AddRow("start-up, " + std::to_string(count) + " notes: instructions", "M", Median(ours),
+               Median(bare), note);
+        medians[count] = {Median(ours), Median(bare)};
+    }
+    AddRow("start-up instructions per note, 200 to 1,000", "M",
+           (medians[1000].first - medians[200].first) / 800,
+           (medians[1000].second - medians[200].second) / 800);
 }
 
 // Memory with no note and after 20 new notes made one after the other through the command
@@ -930,10 +1153,13 @@ void MeasureReceive(const Options& o) {
     }
 }
 
+constexpr const char* kAllParts = "startup,memory,typing,save,receive,instructions";
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: bench_suite --program P --bare B --save S [--runs N] "
-                 "[--idle-seconds S] [--keys K] [--only startup,memory,typing,save,receive]\n");
+                 "[--instruction-runs N] [--idle-seconds S] [--keys K] [--only %s]\n",
+                 kAllParts);
     return 2;
 }
 
@@ -941,7 +1167,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
     Options o;
-    std::string only = "startup,memory,typing,save,receive";
+    std::string only = kAllParts;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (i + 1 >= argc) return Usage();
@@ -954,6 +1180,8 @@ int main(int argc, char** argv) {
             o.save = v;
         else if (a == "--runs")
             o.runs = std::max(1, std::atoi(v.c_str()));
+        else if (a == "--instruction-runs")
+            o.instructionRuns = std::max(1, std::atoi(v.c_str()));
         else if (a == "--idle-seconds")
             o.idleSeconds = std::max(1, std::atoi(v.c_str()));
         else if (a == "--keys")
@@ -964,6 +1192,14 @@ int main(int argc, char** argv) {
             return Usage();
     }
     if (o.program.empty() || o.bare.empty() || o.save.empty()) return Usage();
+    const QStringList parts = QString::fromStdString(only).split(u',');
+    const QStringList known = QString::fromStdString(kAllParts).split(u',');
+    for (const QString& part : parts)
+        if (!known.contains(part)) {
+            std::fprintf(stderr, "bench_suite: --only knows %s, not '%s'\n", kAllParts,
+                         part.toLocal8Bit().constData());
+            return 2;
+        }
     for (const std::string* path : {&o.program, &o.bare, &o.save})
         if (access(path->c_str(), X_OK) != 0) {
             std::fprintf(stderr, "bench_suite: %s is not a program\n", path->c_str());
@@ -979,14 +1215,13 @@ int main(int argc, char** argv) {
 
     int status = 0;
     try {
-        const auto wanted = [&](const char* part) {
-            return ("," + only + ",").find("," + std::string(part) + ",") != std::string::npos;
-        };
+        const auto wanted = [&](const char* part) { return parts.contains(part); };
         if (wanted("startup")) MeasureStartUp(o);
         if (wanted("memory")) MeasureMemory(o);
         if (wanted("typing")) MeasureTyping(o);
         if (wanted("save")) MeasureSave(o);
         if (wanted("receive")) MeasureReceive(o);
+        if (wanted("instructions")) MeasureInstructions(o);
         PrintTable(o);
     } catch (const std::exception& e) {
         KillAll();

@@ -15,6 +15,7 @@ DUDUZOZ_TEST_PACKAGES=(
     poppler-utils imagemagick iproute2 util-linux python3
     cups cups-client
     dbus-daemon weston xwayland sway x11-xserver-utils fcitx5 fcitx5-hangul fcitx5-frontend-qt6
+    pipewire-bin pipewire-pulse
     desktop-file-utils libglib2.0-bin
     xfce4-panel xfwm4 gnome-shell gnome-shell-extension-appindicator
     dpkg-dev file appstream
@@ -32,7 +33,7 @@ DUDUZOZ_FUZZ_PACKAGES=(
 
 # What scripts/bench needs beyond the build.
 DUDUZOZ_BENCH_PACKAGES=(
-    libbenchmark-dev libxcb-xtest0-dev xvfb openbox iproute2 util-linux
+    libbenchmark-dev libxcb-xtest0-dev xvfb openbox iproute2 util-linux dbus-daemon valgrind
 )
 
 # Installs those of the given packages that are not installed yet; does nothing when

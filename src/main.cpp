@@ -10,6 +10,7 @@
 #include "note/NoteEdit.h"
 #include "platform/DisplayLoss.h"
 #include "platform/SessionEnd.h"
+#include "platform/Sound.h"
 #include "platform/SystemInfo.h"
 #include "platform/Window.h"
 #include "platform/X11.h"
@@ -27,6 +28,15 @@ bool ChoosePlatform() {
     const bool hasDisplay = !qgetenv("DISPLAY").isEmpty();
     if (wantsWayland && hasDisplay) qputenv("QT_QPA_PLATFORM", "xcb");
     return hasDisplay || !(wantsWayland || platform.startsWith("xcb"));
+}
+
+// The sound player ends before the rest. While a sound server that never answers still
+// holds its thread, tearing down would free what that thread waits on: the program then
+// ends at once with status, everything saved by then.
+void EndSounds(int status) {
+    if (FinishSounds()) return;
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 }  // namespace
@@ -64,7 +74,10 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         CNoteApp noteApp;
-        if (!noteApp.InitInstance()) return 0;
+        if (!noteApp.InitInstance()) {
+            EndSounds(0);
+            return 0;
+        }
         // The session's end (signals, the session manager) saves and ends as the exit
         // command does; a second request while the first is still saving ends at once.
         bool ending = false;
@@ -96,6 +109,9 @@ int main(int argc, char** argv) {
         noteApp.ExitInstance();
         // Notes ended during the last events are deleted before the frame goes.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Before the display-loss watch ends: ending it also removes the sound player's
+        // message filter when that came after it.
+        EndSounds(result);
     }
     return result;
 }

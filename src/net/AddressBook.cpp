@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "net/AddressBook.h"
 
-#include <cstdint>
-
 #include "platform/Cp949.h"
 #include "platform/RegularFile.h"
 #include "platform/SafeSave.h"
@@ -72,9 +70,11 @@ void CAddressBook::Parse(const std::string& bytes) {
     }
 }
 
-bool CAddressBook::Load(const QString& path) {
+bool CAddressBook::Load(const QString& path, bool* replaceable) {
     std::string bytes;
-    if (ReadRegularFile(path, SIZE_MAX, &bytes) != FileRead::Read) return false;
+    const FileRead read = ReadRegularFile(path, kMaxFileBytes, &bytes);
+    if (replaceable) *replaceable = read == FileRead::Read || read == FileRead::Missing;
+    if (read != FileRead::Read) return false;
     Parse(bytes);
     return true;
 }

@@ -21,10 +21,14 @@ struct AddressEntry {
 class CAddressBook {
 public:
     static constexpr std::size_t kFieldLimit = 99;
+    // No address book comes near this (some 20,000 of the longest lines); a larger file
+    // is not read.
+    static constexpr std::size_t kMaxFileBytes = 4 * 1024 * 1024;
 
-    // Appends the file's entries; false (book unchanged) when it cannot be read or is no
-    // plain file (a FIFO is never waited on).
-    bool Load(const QString& path);
+    // Appends the file's entries; false (book unchanged) when it cannot be read, is no
+    // plain file (a FIFO is never waited on) or is too large. *replaceable is false when
+    // a file is there that was not read: saving over it would lose it.
+    bool Load(const QString& path, bool* replaceable = nullptr);
     // Writes every entry, replacing the file only once the new one is complete.
     bool Save(const QString& path) const;
     // Adds (name, address) with the address in both address and hostName; the position.

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTimer>
+#include <utility>
 
 #include "net/NetworkState.h"
 #include "net/NoteSender.h"
@@ -34,8 +35,13 @@ constexpr int kIdcSave = 1090;
 constexpr int kIdcAdd = 1093;
 constexpr int kIdcEdit = 1094;
 constexpr int kIdcDelete = 1095;
+constexpr unsigned kIdsFileUnreadable = 57383;
 
 }  // namespace
+
+void SayAddressFileFault(unsigned stringId, const QString& path) {
+    MessageBoxText(LoadString(stringId) + "\n" + path, MB_OK | MB_ICONSTOP);
+}
 
 // --- Dialog 227 ---
 
@@ -185,24 +191,37 @@ int CSendDlg::DoModal() {
 
 bool CSendDlg::OnInitDialog() {
     if (!ownAddress.isEmpty()) setWindowTitle(windowTitle() + " (" + ownAddress + ")");
-    LoadListFile(network.addressFilePath);
-    if (mainFrame) mainFrame->EnableNotes(false);
+    if (mainFrame) {
+        bool replaceable = true;
+        LoadListFile(network.addressFilePath, &replaceable);
+        addressFileKept_ = !replaceable;
+        mainFrame->EnableNotes(false);
+    }
     return true;
 }
 
 void CSendDlg::OnClosed() {
     if (!mainFrame) return;
-    book.Save(network.addressFilePath);
+    SaveAddressFile();
     network.ReloadAddressLookup();
     mainFrame->EnableNotes(true);
 }
 
-void CSendDlg::LoadListFile(const QString& path) {
-    if (!book.IsEmpty()) {
-        book.RemoveAll();
-        recipientList->clear();
+void CSendDlg::SaveAddressFile() {
+    if (!mainFrame) return;
+    if (!addressFileKept_) {
+        book.Save(network.addressFilePath);
+        return;
     }
-    if (!book.Load(path)) return;
+    // What the list holds cannot go there; the user is told that it is not kept.
+    if (!book.IsEmpty()) SayAddressFileFault(kIdsFileUnreadable, network.addressFilePath);
+}
+
+bool CSendDlg::LoadListFile(const QString& path, bool* replaceable) {
+    CAddressBook loaded;
+    if (!loaded.Load(path, replaceable)) return false;
+    book = std::move(loaded);
+    recipientList->clear();
     int position = 0;
     std::string line;
     while (position >= 0) {
@@ -210,6 +229,7 @@ void CSendDlg::LoadListFile(const QString& path) {
         if (!line.empty()) recipientList->addItem(FromCp949(line));
     }
     if (recipientList->count() > 0) recipientList->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+    return true;
 }
 
 void CSendDlg::OnControlClicked(int id) {
@@ -303,8 +323,8 @@ void CSendDlg::OnLoad() {
         chosen = Modal().ChooseFileName(this, request, &path);
     }
     if (chosen) {
-        book.Save(network.addressFilePath);
-        LoadListFile(path);
+        SaveAddressFile();
+        if (!LoadListFile(path)) AfxMessageBox(kIdsFileUnreadable, MB_OK | MB_ICONSTOP);
     }
     recipientList->setFocus();
 }

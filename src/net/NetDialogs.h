@@ -87,7 +87,9 @@ public:
     // Sends the note to one entry: 1 when it got there.
     int SendToEntry(const std::string& name, const std::string& address,
                     const std::string& hostName);
-    void LoadListFile(const QString& path);
+    // Shows the list file at path in place of the list shown; false when it cannot be
+    // read, and the shown list stays (*replaceable as for CAddressBook::Load).
+    bool LoadListFile(const QString& path, bool* replaceable = nullptr);
 
     QPointer<CNote> note;
     // Kept apart from the note, which may end while the dialog is open.
@@ -111,7 +113,16 @@ private:
     void OnSave();
     void ReadWorkFolder();
     void OnClosed();
+    void SaveAddressFile();
+
+    // The address file was there but could not be read when the dialog opened: it is
+    // never saved over.
+    bool addressFileKept_ = false;
 };
+
+// Tells the user that the address file at path cannot be read (57383) or written
+// (57385): the text with the path on a line of its own, as it is no file the user chose.
+void SayAddressFileFault(unsigned stringId, const QString& path);
 
 // The recipient editor's "...": computers announced on the local network and those of
 // the address book; the chosen one's name, in lower case. Empty when cancelled.

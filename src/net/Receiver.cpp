@@ -27,6 +27,8 @@ constexpr UINT kIdsAcceptFailed = 57370;
 constexpr UINT kIdsNoMemory = 57371;
 constexpr UINT kIdsReadFailed = 57373;
 constexpr UINT kIdsAlreadyRegistered = 57504;
+constexpr UINT kIdsFileUnreadable = 57383;
+constexpr UINT kIdsFileNotCreated = 57385;
 
 // Reads of one read event, so that a large note does not keep the others waiting.
 constexpr int kReadsPerEvent = 64;
@@ -362,11 +364,20 @@ void NoteReceiver::RegisterSender(const std::string& proposed, const std::string
                        MB_OK | MB_ICONSTOP);
         return;
     }
+    // An address file that is there but could not be read is never replaced by a book
+    // of one entry.
+    const QString& path = network_.addressFilePath;
     CAddressBook book;
-    book.Load(network_.addressFilePath);
+    bool replaceable = true;
+    book.Load(path, &replaceable);
+    if (!replaceable) {
+        SayAddressFileFault(kIdsFileUnreadable, path);
+        return;
+    }
     book.Add(name, entered);
-    book.Save(network_.addressFilePath);
+    const bool saved = book.Save(path);
     network_.ReloadAddressLookup();
+    if (!saved) SayAddressFileFault(kIdsFileNotCreated, path);
 }
 
 void NoteReceiver::Failure(UINT stringId, UINT type, const QString& arg) {

@@ -108,8 +108,9 @@ protected:
             const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event);
             if ((event->response_type & 0x7F) == XCB_CLIENT_MESSAGE && m->type == embedAtom_ &&
                 m->format == 32 && m->data.data32[1] == kEmbeddedNotify) {
-                // After Qt has handled the message, which maps the window.
-                QMetaObject::invokeMethod(this, [this] { show(); }, Qt::QueuedConnection);
+                // Before Qt maps the window for the message: shown once mapped, Qt would
+                // set its window states on a mapped window and warn.
+                show();
             }
         }
         return QWidget::nativeEvent(type, message, result);

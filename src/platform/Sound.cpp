@@ -25,6 +25,7 @@ public:
     void Stop() override {
         if (module_) module_->Stop();
     }
+    bool Finish(int waitMs) override { return !module_ || module_->Finish(waitMs); }
 
 private:
     SoundPlayer* Module() {
@@ -44,11 +45,15 @@ private:
 
 SoundPlayer* g_installed = nullptr;
 
+EffectPlayer& Effects() {
+    static EffectPlayer effects;
+    return effects;
+}
+
 }  // namespace
 
 SoundPlayer& Sounds() {
-    static EffectPlayer effects;
-    return g_installed ? *g_installed : effects;
+    return g_installed ? *g_installed : Effects();
 }
 
 void SetSoundPlayer(SoundPlayer* player) {
@@ -69,4 +74,10 @@ void PlaySoundFile(const QString& name) {
 
 void StopSound() {
     Sounds().Stop();
+}
+
+bool FinishSounds() {
+    // Long enough for a sound server that answers, short enough for a logout.
+    constexpr int kWaitMs = 1000;
+    return Effects().Finish(kWaitMs);
 }

@@ -11,6 +11,13 @@ public:
     virtual ~SoundPlayer() = default;
     virtual void Play(const QString& absolutePath) = 0;
     virtual void Stop() = 0;
+    // At the program's end: stops what sounds and lets go of the audio stack, waiting at
+    // most waitMs for it. False when the audio stack still holds the player, so that
+    // nothing it uses may be torn down.
+    virtual bool Finish(int waitMs) {
+        (void)waitMs;
+        return true;
+    }
 };
 
 // The player in use: QSoundEffect (from the module modules/duduzoz-sound of the program folder)
@@ -26,3 +33,7 @@ QString ResolveSoundPath(const QString& name, const QString& programFolder);
 void PlaySoundFile(const QString& name);
 // Stops what is sounding.
 void StopSound();
+// Ends the QSoundEffect player at the program's end, waiting for it briefly. False when the
+// audio stack still holds it (a sound server that never answers): the program must then
+// end at once, without tearing down what that stack is using.
+bool FinishSounds();

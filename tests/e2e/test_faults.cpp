@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real program against what goes wrong around it: a kill, a display that goes away,
 // notes stored for screens that are gone, panels that come over notes, idle clients on
-// the command socket (more of them than it may have descriptors), and a note that ends
-// while its own question is open.
+// the command socket (more of them than it may have descriptors), a note that ends
+// while its own question is open, and sound servers that never answer.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -13,15 +14,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
+#include <string>
 #include <utility>
 
 #include "DesktopSession.h"
 #include "ProgramWindows.h"
+#include "common/RunTool.h"
 #include "common/SoftDescriptorLimit.h"
 #include "note/StateFile.h"
 #include "settings/NoteSettings.h"
@@ -337,5 +342,120 @@ TEST_F(Faults, ThousandsOfDiscardAllCommandsAskOnce) {
     EXPECT_EQ(p.WaitForExit(10000), 0) << p.Stderr().constData();
     EXPECT_EQ(Desktop().notes.size(), 1u);
 }
+
+// A sound server that takes the program's connection and then holds it: one that never
+// answers at all (libpulse gives up after half a minute, and tries again), or pipewire-pulse
+// without a session manager, where a stream never starts and Qt Multimedia waits for good.
+enum class HoldingServer { Silent, PipewireAlone };
+
+const char* NameOf(HoldingServer server) {
+    return server == HoldingServer::Silent ? "Silent" : "PipewireAlone";
+}
+void PrintTo(HoldingServer server, std::ostream* out) {
+    *out << NameOf(server);
+}
+
+class SoundServerFaults : public Faults, public ::testing::WithParamInterface<HoldingServer> {
+protected:
+    void TearDown() override {
+        if (listener >= 0) ::close(listener);
+        for (QProcess* p : {&pipewirePulse, &pipewire}) {
+            p->terminate();
+            if (!p->waitForFinished(3000)) p->kill();
+        }
+    }
+    QString SocketPath() const { return session.Root() + "/pulse-native"; }
+
+    // The silent one: a socket that takes connections and never reads them.
+    void StartSilent() {
+        listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(listener, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = SocketPath().toLocal8Bit();
+        ASSERT_LT(std::size_t(path.size()), sizeof address.sun_path);
+        std::memcpy(address.sun_path, path.constData(), path.size());
+        ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(listen(listener, 8), 0);
+    }
+    bool SilentWasReached() const {
+        pollfd waiting{listener, POLLIN, 0};
+        return poll(&waiting, 1, 0) == 1;
+    }
+
+    // PipeWire and its PulseAudio server in a folder of their own, and no WirePlumber.
+    void StartPipewireAlone() {
+        for (const char* tool : {"pipewire", "pipewire-pulse", "pw-cli"})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                GTEST_SKIP() << tool << " is not installed";
+        const QString folder = session.Root() + "/pipewire";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::setPermissions(
+            folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        pipewireEnv.insert("XDG_RUNTIME_DIR", folder);
+        pipewireEnv.insert("HOME", session.Home());
+        pipewireEnv.insert("PATH", "/usr/bin:/bin");
+        // No session bus, and none started for them.
+        pipewireEnv.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folder + "/no-bus");
+        for (QProcess* p : {&pipewire, &pipewirePulse}) {
+            p->setProcessEnvironment(pipewireEnv);
+            p->setProcessChannelMode(QProcess::MergedChannels);
+            p->setStandardOutputFile(session.Root() + "/" + (p == &pipewire ? "pw" : "pw-pulse") +
+                                     ".log");
+        }
+        pipewire.start("pipewire", {});
+        ASSERT_TRUE(session.WaitUntil([&] { return QFile::exists(folder + "/pipewire-0"); }))
+            << "pipewire did not start";
+        pipewirePulse.start("pipewire-pulse", {});
+        if (!session.WaitUntil([&] { return QFile::exists(folder + "/pulse/native"); }))
+            GTEST_SKIP() << "pipewire-pulse did not start";
+        ASSERT_TRUE(QFile::link(folder + "/pulse/native", SocketPath()));
+    }
+    // Qt Multimedia's stream for the program stands in PipeWire's graph, never linked.
+    bool PipewireWasReached(const Program& p) const {
+        const ToolRun nodes = RunTool("pw-cli", {"ls", "Node"}, pipewireEnv, 10000);
+        return nodes.output.contains("\"QtPulseAudio:" + QByteArray::number(p.Pid()) + "\"");
+    }
+
+    int listener = -1;
+    QProcess pipewire;
+    QProcess pipewirePulse;
+    QProcessEnvironment pipewireEnv;
+};
+
+TEST_P(SoundServerFaults, AHeldSoundHoldsNeitherCommandsNorTheEnd) {
+    if (GetParam() == HoldingServer::Silent)
+        ASSERT_NO_FATAL_FAILURE(StartSilent());
+    else
+        ASSERT_NO_FATAL_FAILURE(StartPipewireAlone());
+    if (IsSkipped()) return;
+    QProcessEnvironment sound;
+    sound.insert("PULSE_SERVER", "unix:" + SocketPath());
+    // The first note plays its sound at the start.
+    Program& p = session.StartProgram({}, sound);
+    ASSERT_TRUE(session.WaitForCommandSocket(20000)) << p.Stderr().constData();
+    ASSERT_TRUE(session.WaitUntil([&] {
+        return GetParam() == HoldingServer::Silent ? SilentWasReached() : PipewireWasReached(p);
+    })) << "the sound never reached the server";
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 1; }));
+    // A new note, whose sound waits behind the first.
+    ASSERT_TRUE(session.SendCommand(32866));
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 2; }))
+        << p.Stderr().constData();
+    p.Terminate();
+    EXPECT_EQ(p.WaitForExit(10000), 0) << p.Stderr().constData();
+    EXPECT_EQ(Desktop().notes.size(), 2u);
+    // Nothing of the audio stack's own; its failure, if the silent server was given up on
+    // meanwhile, in the program's one line.
+    const QByteArray err = p.Stderr();
+    EXPECT_TRUE(err.isEmpty() || err == "duduzoz: no sound device, so sounds are not played\n")
+        << err.constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, SoundServerFaults,
+                         ::testing::Values(HoldingServer::Silent, HoldingServer::PipewireAlone),
+                         [](const ::testing::TestParamInfo<HoldingServer>& info) {
+                             return std::string(NameOf(info.param));
+                         });
 
 }  // namespace

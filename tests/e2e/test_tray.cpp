@@ -44,6 +44,9 @@ protected:
             // Room for the icon in the tray, as large as the tray is high.
             EXPECT_GE(icon.width(), 22);
             EXPECT_GE(icon.height(), 22);
+            // Docking leaves Qt nothing to complain of.
+            QTest::qWait(300);
+            EXPECT_FALSE(program->Stderr().contains("qt.qpa")) << program->Stderr().constData();
         } else {
             ASSERT_TRUE(session.WaitUntil([&] {
                 for (const WindowInfo& w : session.WindowsOf(*program))

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "NetTestSupport.h"
@@ -113,6 +115,55 @@ TEST(SendDialog, ClosesWhenItsNoteEndsAndLeavesTheOtherNotesUsable) {
     EXPECT_TRUE(blockedWhileOpen);
     EXPECT_FALSE(IsInputBlocked(other));
     EXPECT_TRUE(QFile::exists(net.frame->network->addressFilePath));  // the book is still written
+}
+
+TEST(SendDialog, AnAddressFileThatCouldNotBeReadIsNeverSavedOver) {
+    NetFrame net;
+    ASSERT_TRUE(net.ok);
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString path = root.path() + "/duduzoz.uip";
+    net.frame->network->addressFilePath = path;
+    std::string large;
+    while (large.size() <= CAddressBook::kMaxFileBytes) large += "kim,10.0.0.2\r\n";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(large.data(), static_cast<qint64>(large.size()));
+    file.close();
+    // Another list that cannot be read either: a folder in its place.
+    const QString otherList = root.path() + "/other.uip";
+    ASSERT_TRUE(QDir().mkdir(otherList));
+    net.modal.QueueFile(otherList);
+
+    DialogAnswer<CRecipientDlg> recipient([](CRecipientDlg* d) {
+        d->SetDlgItemText(1088, "lee");
+        d->SetDlgItemText(1072, "10.1.1.1");
+        d->OnCommand(1);
+    });
+    CSendDlg dialog(net.frame->allNotes.first(), *net.frame->network);
+    int shownAtOpen = -1;
+    QStringList shownAfterLoad;
+    QTimer::singleShot(0, [&] {
+        shownAtOpen = dialog.recipientList->count();
+        dialog.OnCommand(1093);  // 추가
+        dialog.OnCommand(1089);  // 불러오기
+        for (int i = 0; i < dialog.recipientList->count(); ++i)
+            shownAfterLoad << dialog.recipientList->item(i)->text();
+        dialog.EndDialog(2);
+    });
+    dialog.DoModal();
+    EXPECT_EQ(shownAtOpen, 0);
+    // The list that could not be loaded left the shown one as it was.
+    EXPECT_EQ(shownAfterLoad, QStringList{"lee             : 10.1.1.1"});
+    // Neither the save before the load nor the one at the close went over the file; each
+    // said so, and the list that could not be loaded was refused as any unreadable file.
+    const QString unreadable = LoadString(57383);
+    QStringList told;
+    for (const auto& m : net.modal.messages()) told << m.text;
+    EXPECT_EQ(told, (QStringList{unreadable + "\n" + path, unreadable, unreadable + "\n" + path}));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().toStdString() == large) << "the address file changed";
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"duduzoz.uip"});
 }
 
 TEST(ReceivedNotice, TheSendersAddressAlwaysShowsInFull) {

@@ -1,18 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
 #include <future>
+#include <optional>
 #include <set>
 #include <thread>
 #include <utility>
 
 #include "NetTestSupport.h"
+#include "common/ActingAsNobody.h"
 #include "common/HeldModalServices.h"
 #include "common/PeerLoad.h"
 #include "common/SoftDescriptorLimit.h"
@@ -157,6 +162,69 @@ TEST_F(Receiving, RegisteringAKnownAddressIsRefusedAndTheFileStaysAsItWas) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return net->frame->network->addressLookup.count("lee") == 1; }, 5000));
     EXPECT_EQ(net->frame->network->addressLookup["lee"], "10.1.1.1");
+}
+
+TEST_F(Receiving, RegisteringReplacesNoAddressFileThatCouldNotBeReadAndSaysWhatFailed) {
+    Start();
+    // A folder anyone may write in, so that a save could replace what cannot be read.
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString folder = root.path() + "/user";
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_EQ(chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    const QString path = folder + "/duduzoz.uip";
+    net->frame->network->addressFilePath = path;
+
+    std::string large;
+    while (large.size() <= CAddressBook::kMaxFileBytes) large += "kim,10.0.0.2\r\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool othersFile;  // read and saved as another user, who may not read it
+    } cases[] = {
+        {"another user's file", "park,10.0.0.1\r\n", true},
+        {"larger than any address book", large, false},
+    };
+    std::optional<ActingAsNobody> nobody;
+    DialogAnswer<CReceivedNoteDlg> answer([](CReceivedNoteDlg* d) { d->EndDialog(1); });
+    bool asOther = false;
+    DialogAnswer<CRecipientDlg> recipient([&](CRecipientDlg* d) {
+        d->SetDlgItemText(1088, "lee");
+        d->SetDlgItemText(1072, "10.1.1.1");
+        if (asOther) nobody.emplace();
+        d->OnCommand(1);
+    });
+    const QString unreadable = LoadString(57383) + "\n" + path;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes.data(), static_cast<qint64>(c.bytes.size()));
+        file.close();
+        ASSERT_EQ(chmod(QFile::encodeName(path).constData(), c.othersFile ? 0600 : 0644), 0);
+        net->modal.Clear();
+        asOther = c.othersFile;
+        SendPieces({"note" + kDelim + "lee"});
+        const bool told = QTest::qWaitFor([&] { return !net->modal.messages().isEmpty(); }, 5000);
+        nobody.reset();
+        ASSERT_TRUE(told);
+        ASSERT_EQ(net->modal.messages().size(), 1);
+        EXPECT_EQ(net->modal.messages()[0].text.toStdString(), unreadable.toStdString());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().toStdString() == c.bytes) << "the address file changed";
+        file.close();
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"duduzoz.uip"});
+    }
+    // Without a folder for it, no file can be made, and the user is told so.
+    const QString nowhere = root.path() + "/gone/duduzoz.uip";
+    net->frame->network->addressFilePath = nowhere;
+    net->modal.Clear();
+    asOther = false;
+    SendPieces({"note" + kDelim + "lee"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !net->modal.messages().isEmpty(); }, 5000));
+    EXPECT_EQ(net->modal.messages()[0].text.toStdString(),
+              (LoadString(57385) + "\n" + nowhere).toStdString());
 }
 
 TEST_F(Receiving, BrokenPeersEndAsFailedReadsAndTheNextSenderGetsThrough) {
