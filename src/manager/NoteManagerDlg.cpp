@@ -348,7 +348,12 @@ void CNoteManagerDlg::OnSelectionChange() {
 
 void CNoteManagerDlg::FollowNoteList() {
     if (closed_) return;
-    if (noteList.size() == noteCountSeen && list->Notes() == noteList) return;
+    // Compared element by element: QList's own comparison hands memcmp the null data of
+    // two empty lists.
+    const QList<CNote*> shown = list->Notes();
+    if (noteList.size() == noteCountSeen &&
+        std::equal(shown.begin(), shown.end(), noteList.begin(), noteList.end()))
+        return;
     // The selection stays with its note while the note is there.
     int position = PositionOf(selectedNote);
     if (position < 0) position = list->CurSel();
