@@ -389,6 +389,7 @@ TEST_F(Manager, EveryModalWindowOpenedFromItIsItsOwnAndHoldsIt) {
         {"question", ID_DISCARD},
         {"send dialog", ID_NETWORK_SEND},
         {"settings", ID_SETTINGS},
+        {"find dialog", ID_FIND},
     };
     ASSERT_EQ(frame->networkReady, 1);
     for (const auto& c : cases) {
