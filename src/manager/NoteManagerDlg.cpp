@@ -8,28 +8,35 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QShortcut>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
 #include <functional>
 
+#include "manager/FindDlg.h"
 #include "manager/ManagerEdit.h"
 #include "manager/ManagerHost.h"
 #include "manager/ManagerRules.h"
 #include "manager/ManagerToolBar.h"
 #include "manager/NoteListBox.h"
 #include "manager/NoteManagerState.h"
+#include "manager/NoteSearch.h"
 #include "note/Note.h"
 #include "note/NoteEdit.h"
 #include "note/TextFile.h"
 #include "platform/LogFont.h"
 #include "platform/Menu.h"
+#include "platform/MessageBox.h"
+#include "platform/ModalLoop.h"
 #include "platform/SystemInfo.h"
 #include "platform/Window.h"
 #include "res/CommandIds.h"
 #include "res/Menus.h"
 #include "res/Pictures.h"
+#include "res/Strings.h"
 
 namespace {
 
@@ -81,6 +88,7 @@ CNoteManagerDlg::CNoteManagerDlg(NoteManagerState* manager, QList<CNote*>& notes
 
     MapManagerCommands();
     CreateBars();
+    CreateAccelerators();
     // Centred before the window exists, so that the window manager centres it by its frame.
     CenterOnScreen(this);
     // The main frame tells the open manager of every change of its notes.
@@ -118,6 +126,18 @@ void CNoteManagerDlg::CreateBars() {
     resize(templateSize.width(), templateSize.height() + menuHeight + barHeight);
     FollowFrame();
     PlaceControls();
+}
+
+void CNoteManagerDlg::CreateAccelerators() {
+    for (const AcceleratorRes& key : ManagerAccelerators()) {
+        auto* shortcut = new QShortcut(QKeySequence(QString::fromUtf8(key.keys)), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        const UINT id = key.id;
+        // As a menu item does: the command is carried out once the key has been handled.
+        connect(shortcut, &QShortcut::activated, this, [this, id] {
+            if (!IsInputBlocked(this)) PostCommand(this, id);
+        });
+    }
 }
 
 void CNoteManagerDlg::PlaceControls() {
@@ -348,7 +368,12 @@ void CNoteManagerDlg::OnSelectionChange() {
 
 void CNoteManagerDlg::FollowNoteList() {
     if (closed_) return;
-    if (noteList.size() == noteCountSeen && list->Notes() == noteList) return;
+    // Compared element by element: QList's own comparison hands memcmp the null data of
+    // two empty lists.
+    const QList<CNote*> shown = list->Notes();
+    if (noteList.size() == noteCountSeen &&
+        std::equal(shown.begin(), shown.end(), noteList.begin(), noteList.end()))
+        return;
     // The selection stays with its note while the note is there.
     int position = PositionOf(selectedNote);
     if (position < 0) position = list->CurSel();
@@ -411,6 +436,10 @@ void CNoteManagerDlg::MapManagerCommands() {
         [this] { return lastSelIndex >= 0 && lastSelIndex < list->count() - 1; });
     MapCommand(
         ID_MOVE_UP, [this] { MoveNote(-1); }, [this] { return lastSelIndex > 0; });
+    MapCommand(
+        ID_FIND, [this] { Find(); }, [] { return true; });
+    MapCommand(
+        ID_FIND_NEXT, [this] { FindAgain(); }, [] { return true; });
 
     // Text files and printing, by the notes' own operations; what the editor holds
     // goes into the note first.
@@ -509,6 +538,59 @@ void CNoteManagerDlg::MoveNote(int step) {
     if (from < 0 || to < 0 || to >= noteList.size()) return;
     noteList.move(from, to);
     RefreshList(to);
+}
+
+// --- Finding a text among the notes ---
+
+QString& CNoteManagerDlg::LastFindText() {
+    return manager_ ? manager_->lastFindText : lastFindText_;
+}
+
+void CNoteManagerDlg::Find() {
+    CFindDlg dialog(this, LastFindText());
+    if (dialog.DoModal() != IDOK || closed_) return;
+    LastFindText() = dialog.findText;
+    FindInList(dialog.findText);
+}
+
+void CNoteManagerDlg::FindAgain() {
+    if (LastFindText().isEmpty()) {
+        Find();
+        return;
+    }
+    FindInList(LastFindText());
+}
+
+void CNoteManagerDlg::FindInList(const QString& text) {
+    // Every note as it is now: what is typed in the editor is its note's text, and the
+    // lines are the registry's notes in its order.
+    StoreEditorText();
+    FollowNoteList();
+    const std::optional<NoteMatch> match =
+        FindInNotes(text, static_cast<int>(noteList.size()), list->CurSel(), [this](int i) {
+            const CNote* note = noteList.at(i);
+            return note && !note->IsDestroyed() && note->Edit() ? EditText(note->Edit())
+                                                                : QString();
+        });
+    if (!match) {
+        AfxMessageBox(IDS_FIND_NOTHING, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    filling_ = true;
+    list->SetCurSel(match->note);
+    filling_ = false;
+    list->scrollToItem(list->currentItem());
+    SyncEditor();
+    if (editorNote_ != noteList.at(match->note)) return;
+    // The editor holds the note's text as the search saw it: the match is at the same
+    // characters there.
+    QTextCursor cursor(editor->document());
+    cursor.setPosition(static_cast<int>(match->start));
+    cursor.setPosition(static_cast<int>(match->start + match->length), QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+    editor->ensureCursorVisible();
+    editor->setFocus(Qt::OtherFocusReason);
+    RequestIdleUpdate();
 }
 
 // --- Menus, tool bar, wheel ---

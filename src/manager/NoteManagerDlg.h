@@ -87,6 +87,7 @@ private:
     // A command that acts on the selected note, enabled while one is selected.
     void MapNoteCommand(UINT id, std::function<void(CNote*)> action);
     void CreateBars();
+    void CreateAccelerators();
     void PlaceControls();
     void RestorePosition();
     void FitPendingFrame();
@@ -108,6 +109,14 @@ private:
     void UnfoldNote(CNote* note);
     void DiscardNote(CNote* note);
     void MoveNote(int step);
+    // "찾기": asks for the text, then looks for it; "다음 찾기": the last text again, or
+    // "찾기" when there is none yet.
+    void Find();
+    void FindAgain();
+    // Selects the line of the next note holding text and the match in the editor, or
+    // says that none holds it.
+    void FindInList(const QString& text);
+    QString& LastFindText();
 
     NoteManagerState* manager_;
     ManagerHost* host_;
@@ -118,6 +127,7 @@ private:
     bool filling_ = false;  // selection changes made by the manager itself
     bool idleUpdatePending_ = false;
     bool closed_ = false;
+    QString lastFindText_;  // without a manager state to keep it
     // The outer rectangle to take once the window manager has framed the window.
     std::optional<QRect> pendingOuter_;
     // The outer rectangle as last seen while shown: what closing stores.

@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QString>
 
 #include "manager/NoteManagerDlg.h"
 
@@ -29,4 +30,6 @@ public:
     QPointer<CNoteManagerDlg> dialog;
     // The note the manager opens on, once it has been closed with one selected.
     CNote* managerSelection = nullptr;
+    // What the manager's "찾기" looked for last, for "다음 찾기" and the next "찾기".
+    QString lastFindText;
 };

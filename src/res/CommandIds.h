@@ -46,6 +46,8 @@ enum CommandId : unsigned {
     ID_APP_ABOUT = 32868,     // "솔마루 쪽지 정보..."
     ID_MOVE_DOWN = 32869,     // manager tool bar; ToggleNotes on the main frame
     ID_MOVE_UP = 32870,       // manager tool bar; RaiseNotes on the main frame
+    ID_FIND = 32880,          // "찾기..." of the manager: a text among the notes
+    ID_FIND_NEXT = 32881,     // "다음 찾기": the last text again
     ID_FILE_PRINT_SETUP = 57606,
     ID_HELP = 57670,             // F1: the alarm list
     ID_SHOW_COLOR_MENU = 57672,  // from outside: the colour menu at the pointer
@@ -64,6 +66,7 @@ enum DialogId : unsigned {
     IDD_NETWORK_SEND = 501,
     IDD_RECIPIENT = 502,
     IDD_SEND_PROGRESS = 503,
+    IDD_FIND = 504,
 };
 
 // Menu resources.

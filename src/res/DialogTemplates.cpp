@@ -225,6 +225,20 @@ std::vector<DialogTemplate> BuildTemplates() {
                       21, CS_NONE},
                  }});
 
+    t.push_back({IDD_FIND,
+                 "찾기",
+                 250,
+                 63,
+                 "굴림체",
+                 9,
+                 0,
+                 {
+                     {S, K::Static, "찾을 내용 :", 9, 9, 46, 8, CS_NONE},
+                     {1118, K::Edit, "", 56, 7, 130, 13, CS_AUTO_HSCROLL},
+                     {1, K::Button, "찾기", 194, 5, 50, 24, CS_DEFAULT_PUSH},
+                     {2, K::Button, "취소", 194, 33, 50, 24, CS_PUSH},
+                 }});
+
     return t;
 }
 

@@ -48,5 +48,5 @@ struct DialogTemplate {
 
 // The template id, or nullptr.
 const DialogTemplate* FindDialogTemplate(unsigned id);
-// All ten templates.
+// All templates.
 const std::vector<DialogTemplate>& AllDialogTemplates();

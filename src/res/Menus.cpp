@@ -90,6 +90,9 @@ std::vector<MenuRes> BuildMenus() {
                                    Cmd(ID_SELECT_ALL, "모두선택"),
                                    Sep(),
                                    Cmd(ID_GOTO_NOTE, "쪽지로 가기"),
+                                   Sep(),
+                                   Cmd(ID_FIND, "찾기...\tCtrl+F"),
+                                   Cmd(ID_FIND_NEXT, "다음 찾기\tF3"),
                                }),
                          Popup("도구",
                                {
@@ -145,4 +148,12 @@ const std::vector<unsigned>& ManagerToolBarButtons() {
         ID_MOVE_UP,
     };
     return buttons;
+}
+
+const std::vector<AcceleratorRes>& ManagerAccelerators() {
+    static const std::vector<AcceleratorRes> keys = {
+        {"Ctrl+F", ID_FIND},
+        {"F3", ID_FIND_NEXT},
+    };
+    return keys;
 }

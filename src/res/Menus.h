@@ -23,3 +23,11 @@ const MenuRes* FindMenuResource(unsigned id);
 // Tool bar 191: command identifiers in button order, 0 for a separator. Button
 // images are 17 x 16 pixels, taken in order from bitmap 191 (separators have none).
 const std::vector<unsigned>& ManagerToolBarButtons();
+
+// The note manager's accelerators: keys in Qt's portable key text, each with the command
+// it gives (the menu item of that command names the same keys after its tab).
+struct AcceleratorRes {
+    const char* keys = "";
+    unsigned id = 0;
+};
+const std::vector<AcceleratorRes>& ManagerAccelerators();

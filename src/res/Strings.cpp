@@ -89,6 +89,7 @@ constexpr StringEntry kStrings[] = {
     {57500, "알람이 울리고 있습니다."},
     {57504, "이미 등록된 주소입니다."},
     {57520, "같은 문제가 모두 %1번 있었습니다."},
+    {57530, "찾는 내용이 없습니다."},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

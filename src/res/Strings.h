@@ -7,6 +7,8 @@
 inline constexpr unsigned IDS_APP_TITLE = 57344;
 // Our own line under a receiving failure that stands for several of its kind.
 inline constexpr unsigned IDS_SAME_FAILURE_COUNT = 57520;
+// Our own answer of the manager's search when no note holds the text.
+inline constexpr unsigned IDS_FIND_NOTHING = 57530;
 
 // The text of id, or an empty string for an identifier the table does not hold.
 QString LoadString(unsigned id);

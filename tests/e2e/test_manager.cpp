@@ -2,7 +2,7 @@
 // The note manager of the real program on a real desktop: opened from the tray menu, a
 // note received over the network showing up in its list, going to a folded note, the
 // tray while it is open, its place and size, the dialogs it opens and the notes while it
-// is open, and the program told to end while it is open.
+// is open, the program told to end while it is open, and finding a word among the notes.
 
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -129,21 +129,33 @@ class ManagerE2E : public ::testing::Test {
 protected:
     // Two stored notes; the second folded.
     void WriteDesktop() {
+        std::vector<NoteRecord> notes =
+            StoredNotes({QStringLiteral("첫 쪽지"), QStringLiteral("접어 둔 쪽지")}, 300);
+        notes[1].folded = 1;
+        ASSERT_NO_FATAL_FAILURE(WriteState(notes));
+    }
+    // Notes with these texts at the right edge of the screen, each step pixels below the
+    // one before.
+    static std::vector<NoteRecord> StoredNotes(const QStringList& texts, int step) {
         NoteSettings defaults;
         defaults.SetDefaults(96, "user");
-        NoteRecord open;
-        open.rect = RECT{784, 0, 1024, 210};
-        open.textColor = defaults.textColor;
-        open.font = defaults.defaultFont;
-        open.text = ToCp949(QStringLiteral("첫 쪽지"), true);
-        NoteRecord folded = open;
-        folded.rect = RECT{784, 300, 1024, 510};
-        folded.folded = 1;
-        folded.text = ToCp949(QStringLiteral("접어 둔 쪽지"), true);
+        std::vector<NoteRecord> notes;
+        for (const QString& text : texts) {
+            NoteRecord note;
+            const int top = static_cast<int>(notes.size()) * step;
+            note.rect = RECT{784, top, 1024, top + 210};
+            note.textColor = defaults.textColor;
+            note.font = defaults.defaultFont;
+            note.text = ToCp949(text, true);
+            notes.push_back(note);
+        }
+        return notes;
+    }
+    void WriteState(const std::vector<NoteRecord>& notes) {
         ASSERT_TRUE(QDir().mkpath(session.UserFolder()));
         QFile file(session.UserFolder() + "/duduzoz.dsk");
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        const std::string bytes = SerializeStateFile(0, 0, {open, folded});
+        const std::string bytes = SerializeStateFile(0, 0, notes);
         file.write(bytes.data(), static_cast<qint64>(bytes.size()));
     }
     void StartProgram(const QStringList& prefix = {}) {
@@ -430,6 +442,75 @@ TEST_F(ManagerE2E, EndingWhileItIsOpenSavesEverything) {
     EXPECT_NE(GetPrivateProfileString("MEMO WIN POS", "Right", "", 20,
                                       session.UserFolder() + "/ZUVEVEVE.INI"),
               "");
+}
+
+TEST_F(ManagerE2E, CtrlFFindsAKoreanWordAndF3TheNextNoteHoldingIt) {
+    ASSERT_TRUE(session.Start());
+    ASSERT_NO_FATAL_FAILURE(
+        WriteState(StoredNotes({QStringLiteral("장보기 목록"), QStringLiteral("내일 회의 준비"),
+                                QStringLiteral("회의록 정리")},
+                               220)));
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, *program).size() == 3; }));
+    const WindowInfo manager = OpenManager();
+    ASSERT_TRUE(manager.id) << DescribeWindows(session.WindowsOf(*program));
+    const QRect g = manager.geometry;
+    ASSERT_TRUE(session.WaitUntil([&] { return ListLines(session.Screenshot(), g) == 3; }));
+    const std::vector<int> lines = ListLineTops(session.Screenshot(), g);
+    // The line shown selected: its background differs from the other two lines'.
+    auto selectedLine = [&] {
+        const QImage screen = session.Screenshot();
+        QList<QRgb> backgrounds;
+        for (int top : lines) backgrounds << screen.pixel(g.left() + 18, top + 1);
+        for (int i = 0; i < 3; ++i)
+            if (backgrounds.count(backgrounds[i]) == 1) return i;
+        return -1;
+    };
+
+    // Ctrl+F: the find dialog, the manager's own; a Korean word and Enter.
+    ASSERT_TRUE(session.KeyPress("ctrl+f"));
+    const WindowInfo find = SettledWindow(session, *program, QStringLiteral("찾기"));
+    ASSERT_TRUE(find.id) << DescribeWindows(session.WindowsOf(*program));
+    EXPECT_EQ(CardinalProperty(session, find.id, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW, 0),
+              manager.id);
+    ASSERT_TRUE(WaitForFocus(find.id));
+    ASSERT_TRUE(session.TypeText(QStringLiteral("회의")));
+    session.Screenshot().save(session.Root() + "/find-dialog.png");
+    ASSERT_TRUE(session.KeyPress("Return"));
+    ASSERT_TRUE(session.WaitUntil([&] { return !Window(find.id).mapped; }));
+    ASSERT_TRUE(WaitForFocus(manager.id));
+    EXPECT_TRUE(session.WaitUntil([&] { return selectedLine() == 1; })) << selectedLine();
+    session.Screenshot().save(session.Root() + "/found.png");
+    // The match is selected in the editor, which has the keys: typing replaces it.
+    ASSERT_TRUE(session.TypeText(QStringLiteral("X")));
+
+    // F3: the next note holding it.
+    ASSERT_TRUE(session.KeyPress("F3"));
+    EXPECT_TRUE(session.WaitUntil([&] { return selectedLine() == 2; })) << selectedLine();
+    ASSERT_TRUE(session.TypeText(QStringLiteral("Y")));
+
+    // A word no note holds: the box says so, and the manager takes the keys again.
+    ASSERT_TRUE(session.KeyPress("ctrl+f"));
+    const WindowInfo again = SettledWindow(session, *program, QStringLiteral("찾기"));
+    ASSERT_TRUE(again.id);
+    ASSERT_TRUE(WaitForFocus(again.id));
+    ASSERT_TRUE(session.TypeText(QStringLiteral("없는 말")));
+    ASSERT_TRUE(session.KeyPress("Return"));
+    const WindowInfo box = SettledWindow(session, *program, QStringLiteral("솔마루 쪽지"));
+    ASSERT_TRUE(box.id) << DescribeWindows(session.WindowsOf(*program));
+    ASSERT_TRUE(WaitForFocus(box.id));
+    session.Screenshot().save(session.Root() + "/nothing-found.png");
+    ASSERT_TRUE(session.KeyPress("Return"));
+    ASSERT_TRUE(session.WaitUntil([&] { return !Window(box.id).mapped; }));
+    ASSERT_TRUE(WaitForFocus(manager.id));
+    EXPECT_EQ(selectedLine(), 2);
+
+    StateFileContents desktop;
+    ASSERT_NO_FATAL_FAILURE(EndAndRead(&desktop));
+    ASSERT_EQ(desktop.notes.size(), 3u);
+    EXPECT_EQ(FromCp949(desktop.notes[0].text, true), QStringLiteral("장보기 목록"));
+    EXPECT_EQ(FromCp949(desktop.notes[1].text, true), QStringLiteral("내일 X 준비"));
+    EXPECT_EQ(FromCp949(desktop.notes[2].text, true), QStringLiteral("Y록 정리"));
 }
 
 }  // namespace

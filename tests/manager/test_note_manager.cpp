@@ -306,6 +306,14 @@ TEST_F(Manager, NewNoteWithNoNotesIsAddedAndSelected) {
     EXPECT_TRUE(IsInputBlocked(frame->allNotes.first()));
 }
 
+TEST_F(Manager, WithNoNotesItsWatchFindsNothingToDo) {
+    CNoteManagerDlg& d = Open();
+    d.OnTimer(TIMER_MANAGER);
+    Command(ID_UNFOLD_ALL);
+    EXPECT_EQ(d.list->count(), 0);
+    EXPECT_EQ(d.noteCountSeen, 0);
+}
+
 TEST_F(Manager, NotesStayBlockedThroughRebuildsAndQuestions) {
     CNote* note = NewNote("text");
     CNoteManagerDlg& d = Open();
@@ -381,6 +389,7 @@ TEST_F(Manager, EveryModalWindowOpenedFromItIsItsOwnAndHoldsIt) {
         {"question", ID_DISCARD},
         {"send dialog", ID_NETWORK_SEND},
         {"settings", ID_SETTINGS},
+        {"find dialog", ID_FIND},
     };
     ASSERT_EQ(frame->networkReady, 1);
     for (const auto& c : cases) {

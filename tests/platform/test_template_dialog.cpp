@@ -44,7 +44,7 @@ const char* ExpectedClass(const ControlTemplate& c) {
 }
 
 TEST(TemplateDialog, EveryTemplateBuildsEveryControl) {
-    ASSERT_EQ(AllDialogTemplates().size(), 10u);
+    ASSERT_EQ(AllDialogTemplates().size(), 11u);
     for (const DialogTemplate& tpl : AllDialogTemplates()) {
         SCOPED_TRACE(tpl.id);
         CDialog dialog(tpl.id);

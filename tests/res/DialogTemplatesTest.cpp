@@ -37,6 +37,7 @@ TEST(DialogTemplates, TableOfTemplates) {
         {501, "네트워크  전송", 305, 153, "굴림체", 9, 0},
         {502, "받을사람 추가", 250, 63, "굴림체", 8, 0},
         {503, "솔마루 쪽지", 215, 83, "굴림체", 3, 0},
+        {504, "찾기", 250, 63, "굴림체", 4, 0},
     };
     ASSERT_EQ(AllDialogTemplates().size(), std::size(cases));
     for (const Case& c : cases) {
@@ -117,6 +118,8 @@ TEST(DialogTemplates, ControlsTheCodeLooksUp) {
         {501, 1092, ControlKind::ListBox, CS_EXTENDED_SELECT, 10, 20, 221, 101},
         {502, 1072, ControlKind::Edit, CS_AUTO_HSCROLL, 78, 23, 91, 13},
         {503, 2, ControlKind::Button, CS_DEFAULT_PUSH, 82, 52, 50, 24},
+        {504, 1118, ControlKind::Edit, CS_AUTO_HSCROLL, 56, 7, 130, 13},
+        {504, 1, ControlKind::Button, CS_DEFAULT_PUSH, 194, 5, 50, 24},
     };
     for (const Case& c : cases) {
         const ControlTemplate* ctl = FindControl(*FindDialogTemplate(c.dialog), c.control);

@@ -73,10 +73,13 @@ TEST(Menus, NoteMenuAndManagerMenuBar) {
     EXPECT_STREQ(bar->items[2].text, "도구");
     EXPECT_EQ(Ids(bar->items[0]),
               (std::vector<unsigned>{32860, 32861, 32862, 0, 32796, 32820, 32819, 32773, 0, 2}));
-    EXPECT_EQ(Ids(bar->items[1]), (std::vector<unsigned>{32788, 32789, 32795, 32847, 0, 1}));
+    EXPECT_EQ(Ids(bar->items[1]),
+              (std::vector<unsigned>{32788, 32789, 32795, 32847, 0, 1, 0, 32880, 32881}));
     EXPECT_EQ(Ids(bar->items[2]), (std::vector<unsigned>{32786, 1082, 32851, 0, 32863, 32799, 32798,
                                                          32803, 32864, 0, 32775, 32776}));
     EXPECT_STREQ(bar->items[0].items.back().text, "끝\t@F4");
+    EXPECT_STREQ(bar->items[1].items.end()[-2].text, "찾기...\tCtrl+F");
+    EXPECT_STREQ(bar->items[1].items.back().text, "다음 찾기\tF3");
     EXPECT_STREQ(bar->items[2].items.back().text, "쪽지 꾸러미 저장하기...");
 
     EXPECT_EQ(FindMenuResource(0), nullptr);
@@ -103,4 +106,20 @@ TEST(Menus, ManagerToolBar) {
               (std::vector<unsigned>{32860, 32861, 32862, 0,     32819, 32796, 0, 32788,
                                      32789, 32795, 0,     32786, 32859, 0,     1, 32863,
                                      32799, 0,     32864, 0,     32869, 32870}));
+}
+
+TEST(Menus, ManagerAcceleratorsAreTheKeysItsMenuNames) {
+    const MenuItemRes& edit = FindMenuResource(IDR_MANAGER_MENU)->items[1];
+    std::set<QString> named;
+    for (const MenuItemRes& item : edit.items) {
+        const QString text = QString::fromUtf8(item.text);
+        if (item.kind == MenuItemRes::Command && text.contains('\t'))
+            named.insert(QString::number(item.id) + ' ' + text.section('\t', 1));
+    }
+    std::set<QString> keys;
+    for (const AcceleratorRes& key : ManagerAccelerators())
+        keys.insert(QString::number(key.id) + ' ' + QString::fromUtf8(key.keys));
+    EXPECT_EQ(keys, (std::set<QString>{"32880 Ctrl+F", "32881 F3"}));
+    // Each accelerator is named by its menu item; the others there are the editor's own.
+    for (const QString& key : keys) EXPECT_TRUE(named.count(key)) << key.toStdString();
 }
