@@ -119,7 +119,10 @@ int main(int argc, char** argv) {
     }
     QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     KeepDBusFromAutolaunching();
-    QApplication app(argc, argv);
+    // With a verb every argument is the program's own: a text such as "-reverse" is no
+    // toolkit option.
+    int toolkitArgc = verb ? 1 : argc;
+    QApplication app(toolkitArgc, argv);
     QApplication::setApplicationName("duduzoz");
     SettleWindowClass();
     // The name Qt gives windows without a title of their own (pop-up menus); windows keep
