@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -80,11 +81,30 @@ TEST_F(Verbs, TheRunningCopyActsBeforeTheCallEnds) {
     EXPECT_TRUE(session.WindowsOf(*last, true).empty());
     ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, running).size() == 2; }));
 
+    // The note "--new" makes has the keyboard: what is typed next is its text.
+    const std::vector<e2e::WindowInfo> before = NoteWindows(session, running);
+    ASSERT_EQ(Run({"--new"}), 0) << last->Stderr().constData();
+    uint32_t made = 0;
+    ASSERT_TRUE(session.WaitUntil([&] {
+        for (const e2e::WindowInfo& note : NoteWindows(session, running))
+            if (std::none_of(before.begin(), before.end(),
+                             [&](const e2e::WindowInfo& old) { return old.id == note.id; }))
+                made = note.id;
+        return made != 0;
+    }));
+    ASSERT_TRUE(e2e::WaitForFocus(session, made));
+    ASSERT_TRUE(session.TypeText("typed"));
+    // Saved a moment after the change.
+    ASSERT_TRUE(session.WaitUntil([&] {
+        QFile file(session.UserFolder() + "/duduzoz.dsk");
+        return file.open(QIODevice::ReadOnly) && file.readAll().endsWith("typed");
+    }));
+
     // The tray icon's click: hide all notes, then show them again.
     ASSERT_EQ(Run({"--toggle"}), 0);
     EXPECT_TRUE(session.WaitUntil([&] { return NoteWindows(session, running).empty(); }));
     ASSERT_EQ(Run({"--toggle"}), 0);
-    EXPECT_TRUE(session.WaitUntil([&] { return NoteWindows(session, running).size() == 2; }));
+    EXPECT_TRUE(session.WaitUntil([&] { return NoteWindows(session, running).size() == 3; }));
 
     // A wrong command line does nothing and says why.
     EXPECT_EQ(Run({"--frobnicate"}), 2);
@@ -94,9 +114,10 @@ TEST_F(Verbs, TheRunningCopyActsBeforeTheCallEnds) {
     EXPECT_TRUE(last->Stderr().contains("--text needs a text")) << last->Stderr().constData();
 
     const std::vector<NoteRecord> notes = QuitAndReadNotes(running);
-    ASSERT_EQ(notes.size(), 2u);
+    ASSERT_EQ(notes.size(), 3u);
     EXPECT_EQ(notes[0].text, "");
     EXPECT_EQ(notes[1].text, kKoreanStored);
+    EXPECT_EQ(notes[2].text, "typed");
 }
 
 TEST_F(Verbs, WhenNothingRunsTheVerbStartsTheProgramAndThenActs) {
