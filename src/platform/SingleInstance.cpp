@@ -245,15 +245,6 @@ struct CommandSocketServer::Client {
 CommandSocketServer::CommandSocketServer(RequestHandler handler, QObject* parent)
     : QObject(parent), handler_(std::move(handler)) {}
 
-CommandSocketServer::CommandSocketServer(Handler handler, QObject* parent)
-    : CommandSocketServer(
-          [handler = std::move(handler)](const CommandRequest& request, const Answer& answer) {
-              if (request.kind != CommandRequest::Kind::Command) return answer(false);
-              handler(request.id);
-              answer(true);
-          },
-          parent) {}
-
 CommandSocketServer::~CommandSocketServer() {
     Close();
 }

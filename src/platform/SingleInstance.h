@@ -83,13 +83,9 @@ public:
     // is gone (it then does nothing); for a request of the bare form it does nothing.
     using Answer = std::function<void(bool done)>;
     using RequestHandler = std::function<void(const CommandRequest& request, const Answer& answer)>;
-    using Handler = std::function<void(unsigned id)>;
     // Each request received reaches handler from the event loop, in the order sent; a
     // Malformed one is refused here.
     explicit CommandSocketServer(RequestHandler handler, QObject* parent = nullptr);
-    // Commands only: each identifier reaches handler, and is answered "done" after it, when
-    // answered; every other request is refused.
-    explicit CommandSocketServer(Handler handler, QObject* parent = nullptr);
     ~CommandSocketServer() override;
     // Listens on folder/command (replacing a stale socket file); only the user may
     // connect. False, with the reason in *why, when it cannot.

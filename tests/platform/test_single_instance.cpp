@@ -47,10 +47,14 @@ void RawSend(int fd, const std::string& bytes) {
     ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
 }
 
+// The commands of the bare form received, in order.
 struct Received {
     std::vector<unsigned> ids;
-    CommandSocketServer::Handler Handler() {
-        return [this](unsigned id) { ids.push_back(id); };
+    CommandSocketServer::RequestHandler Handler() {
+        return [this](const CommandRequest& request, const CommandSocketServer::Answer&) {
+            if (request.kind == CommandRequest::Kind::Command && !request.answered)
+                ids.push_back(request.id);
+        };
     }
 };
 
