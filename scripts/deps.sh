@@ -11,7 +11,7 @@ DUDUZOZ_BUILD_PACKAGES=(
 
 DUDUZOZ_TEST_PACKAGES=(
     libgtest-dev
-    xvfb openbox xdotool x11-utils trayer
+    xvfb openbox xdotool x11-utils trayer xclip
     poppler-utils imagemagick iproute2 util-linux python3
     cups cups-client
     dbus-daemon weston xwayland sway x11-xserver-utils fcitx5 fcitx5-hangul fcitx5-frontend-qt6

@@ -1,19 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <unistd.h>
 #include <QApplication>
 #include <QByteArray>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "app/Invocation.h"
 #include "app/MainFrame.h"
 #include "app/NoteApp.h"
 #include "note/NoteEdit.h"
 #include "platform/DisplayLoss.h"
 #include "platform/SessionEnd.h"
+#include "platform/SingleInstance.h"
 #include "platform/Sound.h"
 #include "platform/SystemInfo.h"
 #include "platform/Window.h"
 #include "platform/X11.h"
+#include "res/CommandIds.h"
 #include "res/Pictures.h"
 #include "res/Strings.h"
 
@@ -39,9 +46,63 @@ void EndSounds(int status) {
     std::_Exit(status);
 }
 
+void Say(const char* text) {
+    std::fprintf(stderr, "duduzoz: %s\n", text);
+}
+
+// A verb goes to the running copy, without a display of its own. The status to end with,
+// or nothing when this copy holds the lock now and is to start and then carry it out.
+std::optional<int> HandOver(SingleInstance& lock, const CommandRequest& request) {
+    const QString folder = RuntimeFolder();
+    if (folder.isEmpty()) return std::nullopt;  // the start says why
+    switch (lock.AcquireOrHandOver(folder, request, kHandOverMs)) {
+        case SingleInstance::HandOver::First:
+            // Nothing runs that could be ended.
+            if (request.kind == CommandRequest::Kind::Command && request.id == ID_EXIT) return 0;
+            return std::nullopt;
+        case SingleInstance::HandOver::Done:
+            return 0;
+        case SingleInstance::HandOver::Refused:
+            Say("the running copy did not take the request");
+            return 1;
+        case SingleInstance::HandOver::NoAnswer:
+            Say("the running copy did not answer");
+            return 1;
+        case SingleInstance::HandOver::NotListening:
+            Say("a copy of the program is starting up and did not take commands in time");
+            return 1;
+    }
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    Invocation invocation = ParseInvocation(std::vector<std::string>(argv + 1, argv + argc));
+    switch (invocation.action) {
+        case Invocation::Action::UsageError:
+            std::fprintf(stderr, "duduzoz: %s\nTry \"duduzoz --help\".\n",
+                         invocation.error.c_str());
+            return 2;
+        case Invocation::Action::Help:
+            std::fputs(UsageText().c_str(), stdout);
+            return 0;
+        case Invocation::Action::Version:
+            std::puts("duduzoz " DUDUZOZ_VERSION);
+            return 0;
+        case Invocation::Action::Start:
+        case Invocation::Action::Request:
+            break;
+    }
+    SingleInstance lock;
+    std::optional<CommandRequest> verb;
+    if (invocation.action == Invocation::Action::Request) {
+        if (invocation.textFromInput)
+            invocation.request.text = ReadAtMost(STDIN_FILENO, kMaxRequestText);
+        if (const std::optional<int> status = HandOver(lock, invocation.request)) return *status;
+        verb = invocation.request;
+    }
+
     if (!ChoosePlatform()) {
         // Before anything is read, so nothing is written either.
         std::fputs(
@@ -52,16 +113,16 @@ int main(int argc, char** argv) {
     }
     if (qgetenv("QT_QPA_PLATFORM").startsWith("xcb") && !X11DisplayReachable()) {
         // Qt would abort with a page about reinstalling; nothing is read or written yet.
-        QByteArray name = qgetenv("DISPLAY");
-        for (char& c : name)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-        std::fprintf(stderr, "duduzoz: the X display \"%s\" could not be opened\n",
-                     name.constData());
+        const std::string name = Printable(qgetenv("DISPLAY").toStdString());
+        std::fprintf(stderr, "duduzoz: the X display \"%s\" could not be opened\n", name.c_str());
         return 1;
     }
     QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     KeepDBusFromAutolaunching();
-    QApplication app(argc, argv);
+    // With a verb every argument is the program's own: a text such as "-reverse" is no
+    // toolkit option.
+    int toolkitArgc = verb ? 1 : argc;
+    QApplication app(toolkitArgc, argv);
     QApplication::setApplicationName("duduzoz");
     SettleWindowClass();
     // The name Qt gives windows without a title of their own (pop-up menus); windows keep
@@ -74,7 +135,7 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         CNoteApp noteApp;
-        if (!noteApp.InitInstance()) {
+        if (!noteApp.InitInstance(verb, std::move(lock))) {
             EndSounds(0);
             return 0;
         }

@@ -41,7 +41,7 @@ CMainFrame::~CMainFrame() {
     trayIcon.RemoveIcon();
 }
 
-bool CMainFrame::Create() {
+bool CMainFrame::Create(bool noteIfNone) {
     // 1. The tray icon is the user's only handle on the program.
     trayId = IDR_TRAY_MENU;
     if (!trayIcon.AddIcon(this, WM_TRAY_NOTIFY, LoadString(IDS_APP_TITLE), LoadAppIcon(kTrayIconId),
@@ -81,7 +81,7 @@ bool CMainFrame::Create() {
         stateFile.autosave->Saved();
 
     // 13. A first start shows one new note.
-    if (allNotes.isEmpty()) CreateNote(nullptr, -1);
+    if (allNotes.isEmpty() && noteIfNone) CreateNote(nullptr, -1);
 
     // 14. The network end point.
     network->host = this;

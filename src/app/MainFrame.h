@@ -44,8 +44,9 @@ public:
     CMainFrame();
     ~CMainFrame() override;
 
-    // The start-up sequence; false when the program cannot go on (no tray icon).
-    bool Create();
+    // The start-up sequence; false when the program cannot go on (no tray icon). Without
+    // noteIfNone, a start that finds no notes makes none (it was asked for one of its own).
+    bool Create(bool noteIfNone = true);
     // The shutdown sequence, then the application's event loop is told to end. Inside
     // a modal run it waits until every run has unwound.
     void DestroyWindow();

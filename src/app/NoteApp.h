@@ -2,7 +2,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <vector>
 
+#include "platform/CommandRequest.h"
 #include "platform/Dispatch.h"
 #include "platform/SingleInstance.h"
 
@@ -14,8 +17,11 @@ public:
     CNoteApp();
     ~CNoteApp() override;
 
-    // False ends the program at once (a second copy, or no main frame).
-    bool InitInstance();
+    // False ends the program at once (a second copy, or no main frame). verb: what this
+    // start was asked to do once it has started; lock: the single-instance lock when it has
+    // been taken already.
+    bool InitInstance(const std::optional<CommandRequest>& verb = std::nullopt,
+                      SingleInstance lock = SingleInstance());
     int ExitInstance();
 
     void OnAppAbout();
@@ -24,12 +30,18 @@ public:
     static CNoteApp* Instance();
 
 private:
-    void OnOutsideCommand(unsigned id);
+    // A request from outside, or the one this start was asked for; answer says when it
+    // has been carried out.
+    void OnOutsideRequest(const CommandRequest& request, const CommandSocketServer::Answer& answer);
+    // A new note holding CP949 text, as much of it as fits.
+    void MakeNoteHolding(const std::string& text);
 
     SingleInstance instance_;
     QString runtimeFolder_;
     std::unique_ptr<CMainFrame> mainFrame_;
     std::unique_ptr<CommandSocketServer> commandSocket_;
+    // Requests to end the program, answered once it has saved everything.
+    std::vector<CommandSocketServer::Answer> exitAnswers_;
 };
 
 // Installs Qt's own Korean texts (file choosers, the edit context menu, ...), whatever the

@@ -2,11 +2,13 @@
 #include "platform/SingleInstance.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
@@ -16,12 +18,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <thread>
 
 #include "platform/DescriptorBudget.h"
 
 namespace {
 
-constexpr std::size_t kMaxClientBytes = 4096;  // far more than any honest client sends
 // An honest client writes its lines at once: one that stays silent this long, or keeps
 // trickling past its lifetime, is let go. Clients held at once are bounded by the
 // descriptors (DescriptorBudget); when every place is taken, the client connected longest
@@ -29,6 +32,8 @@ constexpr std::size_t kMaxClientBytes = 4096;  // far more than any honest clien
 constexpr int kClientIdleMs = 2000;
 constexpr int kClientLifetimeMs = 5000;
 constexpr int kMaxAcceptsPerWake = 64;
+// How often a start whose running copy is still starting up tries its socket again.
+constexpr int kRetryMs = 50;
 
 QByteArray Join(const QString& folder, const char* name) {
     QByteArray path = QFile::encodeName(folder);
@@ -57,6 +62,64 @@ bool PeerIsUs(int fd) {
     ucred cred{};
     socklen_t len = sizeof cred;
     return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
+}
+
+int Connect(const QByteArray& path, bool nonBlocking) {
+    sockaddr_un addr;
+    if (!FillAddress(path, &addr)) return -1;
+    const int fd =
+        socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
+    if (fd < 0) return -1;
+    int r;
+    do {
+        r = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    } while (r != 0 && errno == EINTR);
+    if (r != 0 || !PeerIsUs(fd)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Waits for events on fd until the deadline; false when it passed first.
+bool WaitFor(int fd, short events, const QDeadlineTimer& deadline) {
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const int r =
+            ::poll(&p, 1, static_cast<int>(std::max<qint64>(0, deadline.remainingTime())));
+        if (r > 0) return true;
+        if (r == 0 || errno != EINTR) return false;
+    }
+}
+
+// Writes line to the copy that listens at path and reads its answer, until the deadline.
+// Nothing when nobody of this user listens there.
+std::optional<SingleInstance::HandOver> Deliver(const QByteArray& path, const std::string& line,
+                                                const QDeadlineTimer& deadline) {
+    const int fd = Connect(path, true);
+    if (fd < 0) return std::nullopt;
+    std::size_t sent = 0;
+    while (sent < line.size() && WaitFor(fd, POLLOUT, deadline)) {
+        const ssize_t n = ::send(fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
+        if (n > 0)
+            sent += static_cast<std::size_t>(n);
+        else if (n < 0 && errno != EINTR && errno != EAGAIN)
+            break;
+    }
+    std::string answer;
+    while (sent == line.size() && answer.size() < kAnswerRefused.size() &&
+           (answer.empty() || answer.back() != '\n') && WaitFor(fd, POLLIN, deadline)) {
+        char buf[16];
+        const ssize_t n = ::recv(fd, buf, kAnswerRefused.size() - answer.size(), 0);
+        if (n > 0)
+            answer.append(buf, static_cast<std::size_t>(n));
+        else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+            break;
+    }
+    ::close(fd);
+    if (answer == kAnswerDone) return SingleInstance::HandOver::Done;
+    if (answer == kAnswerRefused) return SingleInstance::HandOver::Refused;
+    return SingleInstance::HandOver::NoAnswer;
 }
 
 }  // namespace
@@ -99,17 +162,9 @@ std::vector<unsigned> ParseCommandLines(const std::string& bytes) {
     for (;;) {
         const std::size_t end = bytes.find('\n', start);
         if (end == std::string::npos) break;  // a last line without "\n" does not count
-        const std::size_t len = end - start;
-        bool ok = len >= 1 && len <= 15;
-        unsigned long long value = 0;
-        for (std::size_t i = start; ok && i < end; ++i) {
-            const char c = bytes[i];
-            if (c < '0' || c > '9')
-                ok = false;
-            else
-                value = value * 10 + static_cast<unsigned>(c - '0');
-        }
-        if (ok && value <= 0xFFFFFFFFull) ids.push_back(static_cast<unsigned>(value));
+        if (const std::optional<unsigned> id =
+                ParseCommandId(std::string_view(bytes).substr(start, end - start)))
+            ids.push_back(*id);
         start = end + 1;
     }
     return ids;
@@ -144,34 +199,38 @@ bool SingleInstance::Acquire(const QString& folder) {
 }
 
 bool SingleInstance::SendCommand(const QString& folder, unsigned id) {
-    sockaddr_un addr;
-    if (!FillAddress(Join(folder, "command"), &addr)) return false;
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = Connect(Join(folder, "command"), false);
     if (fd < 0) return false;
     // A running copy that is stuck must not hold this one up for long.
     timeval timeout{2, 0};
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    bool ok = false;
-    int r;
-    do {
-        r = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    } while (r != 0 && errno == EINTR);
-    if (r == 0 && PeerIsUs(fd)) {
-        const std::string line = std::to_string(id) + "\n";
-        std::size_t sent = 0;
-        while (sent < line.size()) {
-            const ssize_t n = ::send(fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
-            if (n > 0)
-                sent += static_cast<std::size_t>(n);
-            else if (n < 0 && errno == EINTR)
-                continue;
-            else
-                break;
-        }
-        ok = sent == line.size();
+    const std::string line = std::to_string(id) + "\n";
+    std::size_t sent = 0;
+    while (sent < line.size()) {
+        const ssize_t n = ::send(fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
+        if (n > 0)
+            sent += static_cast<std::size_t>(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break;
     }
     ::close(fd);
-    return ok;
+    return sent == line.size();
+}
+
+SingleInstance::HandOver SingleInstance::AcquireOrHandOver(const QString& folder,
+                                                           const CommandRequest& request,
+                                                           int waitMs) {
+    const QDeadlineTimer deadline(waitMs);
+    const QByteArray path = Join(folder, "command");
+    const std::string line = EncodeRequest(request);
+    for (;;) {
+        if (Acquire(folder)) return HandOver::First;
+        if (const std::optional<HandOver> result = Deliver(path, line, deadline)) return *result;
+        if (deadline.hasExpired()) return HandOver::NotListening;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kRetryMs));
+    }
 }
 
 struct CommandSocketServer::Client {
@@ -179,11 +238,11 @@ struct CommandSocketServer::Client {
     QSocketNotifier* notifier = nullptr;
     QTimer* timer = nullptr;
     QElapsedTimer age;
-    std::string buffer;     // bytes after the last complete line
-    std::size_t total = 0;  // everything received from this client
+    CommandRequestReader reader;
+    unsigned long long serial = 0;  // answers find their client by it
 };
 
-CommandSocketServer::CommandSocketServer(Handler handler, QObject* parent)
+CommandSocketServer::CommandSocketServer(RequestHandler handler, QObject* parent)
     : QObject(parent), handler_(std::move(handler)) {}
 
 CommandSocketServer::~CommandSocketServer() {
@@ -281,6 +340,7 @@ void CommandSocketServer::OnAccept() {
         auto client = std::make_unique<Client>();
         Client* c = client.get();
         c->fd = fd;
+        c->serial = ++nextClient_;
         c->notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         connect(c->notifier, &QSocketNotifier::activated, this, [this, c] { OnClientReadable(c); });
         // A client that says nothing, or keeps trickling, is let go after a while.
@@ -312,24 +372,25 @@ void CommandSocketServer::MakeRoom() {
 }
 
 bool CommandSocketServer::OnClientReadable(Client* client) {
-    char buf[512];
-    for (;;) {
-        const std::size_t room = kMaxClientBytes - client->total + 1;
-        const ssize_t n = ::recv(client->fd, buf, std::min(sizeof buf, room), MSG_DONTWAIT);
+    char buf[8192];
+    // A client whose request waits for its answer is read no further.
+    while (!client->reader.Finished()) {
+        const ssize_t n = ::recv(client->fd, buf, sizeof buf, MSG_DONTWAIT);
         if (n > 0) {
-            client->total += static_cast<std::size_t>(n);
             const qint64 lifeLeft = kClientLifetimeMs - client->age.elapsed();
-            if (client->total > kMaxClientBytes || lifeLeft <= 0) {
+            if (lifeLeft <= 0) {
+                DropClient(client);
+                return false;
+            }
+            std::vector<CommandRequest> requests;
+            const bool keep =
+                client->reader.Take(std::string_view(buf, static_cast<std::size_t>(n)), &requests);
+            Queue(requests, client->serial);
+            if (!keep) {
                 DropClient(client);
                 return false;
             }
             client->timer->start(static_cast<int>(std::min<qint64>(kClientIdleMs, lifeLeft)));
-            client->buffer.append(buf, static_cast<std::size_t>(n));
-            const std::size_t last = client->buffer.rfind('\n');
-            if (last != std::string::npos) {
-                Queue(ParseCommandLines(client->buffer.substr(0, last + 1)));
-                client->buffer.erase(0, last + 1);
-            }
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -337,6 +398,10 @@ bool CommandSocketServer::OnClientReadable(Client* client) {
         DropClient(client);  // closed (an unfinished last line is dropped) or failed
         return false;
     }
+    // Until the answer, or for as long as the caller waits for one.
+    client->notifier->setEnabled(false);
+    client->timer->start(kHandOverMs);
+    return true;
 }
 
 void CommandSocketServer::DropClient(Client* client) {
@@ -353,9 +418,9 @@ void CommandSocketServer::DropClient(Client* client) {
     clients_.erase(it);
 }
 
-void CommandSocketServer::Queue(const std::vector<unsigned>& ids) {
-    if (ids.empty()) return;
-    pending_.insert(pending_.end(), ids.begin(), ids.end());
+void CommandSocketServer::Queue(std::vector<CommandRequest>& requests, unsigned long long client) {
+    if (requests.empty()) return;
+    for (CommandRequest& request : requests) pending_.push_back({std::move(request), client});
     if (drainPosted_) return;
     drainPosted_ = true;
     // The handler runs from the event loop, never inside a notifier's signal, so it may
@@ -368,9 +433,32 @@ void CommandSocketServer::Drain() {
     drainPosted_ = false;
     QPointer<CommandSocketServer> self(this);
     while (self && !pending_.empty()) {
-        const unsigned id = pending_.front();
+        const Pending next = std::move(pending_.front());
         pending_.pop_front();
+        const Answer answer = next.request.answered ? AnswerFor(next.client) : Answer([](bool) {});
+        if (next.request.kind == CommandRequest::Kind::Malformed) {
+            answer(false);
+            continue;
+        }
         // A copy: the handler may end this server, and with it handler_.
-        if (Handler handler = handler_) handler(id);
+        if (RequestHandler handler = handler_) handler(next.request, answer);
     }
+}
+
+CommandSocketServer::Answer CommandSocketServer::AnswerFor(unsigned long long client) {
+    QPointer<CommandSocketServer> self(this);
+    return [self, client](bool done) {
+        if (self) self->Reply(client, done);
+    };
+}
+
+void CommandSocketServer::Reply(unsigned long long serial, bool done) {
+    auto it =
+        std::find_if(clients_.begin(), clients_.end(),
+                     [serial](const std::unique_ptr<Client>& c) { return c->serial == serial; });
+    if (it == clients_.end() || !(*it)->reader.Finished()) return;
+    // A few bytes into a connection that has carried nothing back: they fit at once.
+    const std::string_view answer = done ? kAnswerDone : kAnswerRefused;
+    (void)!::send((*it)->fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    DropClient(it->get());
 }

@@ -108,6 +108,16 @@ bool ClipboardHasText() {
     return data && data->hasText() && !data->text().isEmpty();
 }
 
+QString SelectedText() {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return {};
+    if (clipboard->supportsSelection()) {
+        const QString selected = clipboard->text(QClipboard::Selection);
+        if (!selected.isEmpty()) return selected;
+    }
+    return clipboard->text(QClipboard::Clipboard);
+}
+
 QRect PrimaryScreenAvailable() {
     QScreen* s = Primary();
     return s ? s->availableGeometry() : QRect();

@@ -34,6 +34,9 @@ QSize VirtualScreenSize();
 int ScreenLogicalDpiY();
 // Whether the clipboard offers text to paste.
 bool ClipboardHasText();
+// The text of the primary selection (what is selected on the X display), else, when there
+// is none, the clipboard's.
+QString SelectedText();
 // MulDiv with the platform's rounding: (a * b + c / 2) / c in 64 bits, rounding halves
 // away from zero for negative results too; -1 when c is 0 or the result overflows.
 int MulDiv(int a, int b, int c);

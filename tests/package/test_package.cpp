@@ -238,6 +238,10 @@ TEST_F(Package, HoldsTheProgramItsSoundsItsLinkAndWhatDesktopsAndDistributionsRe
     EXPECT_TRUE(link.isSymLink());
     EXPECT_EQ(std::filesystem::read_symlink(QFile::encodeName(link.filePath()).toStdString()),
               "../lib/duduzoz/duduzoz");
+    // The version it says is the package's, without a display.
+    const ToolRun version = RunTool(link.filePath(), {"--version"});
+    EXPECT_EQ(version.exitCode, 0) << Describe(version);
+    EXPECT_EQ(version.output, "duduzoz " + kVersion.toUtf8() + "\n");
     EXPECT_TRUE(QFileInfo(Path("usr/lib/duduzoz/duduzoz")).isExecutable());
 
     for (const char* wave : {"whiz.wav", "zoop.wav", "bigring.wav"}) {
@@ -255,7 +259,8 @@ TEST_F(Package, HoldsTheProgramItsSoundsItsLinkAndWhatDesktopsAndDistributionsRe
     const QByteArray manual = Gunzip(Path("usr/share/man/man1/duduzoz.1.gz"));
     EXPECT_TRUE(manual.contains(".TH DUDUZOZ 1")) << manual.left(200).constData();
     EXPECT_TRUE(manual.contains("duduzoz " + kVersion.toUtf8()));
-    for (const char* section : {"FILES", "COMMAND SOCKET", "ENVIRONMENT", "EXIT STATUS"})
+    for (const char* section :
+         {"OPTIONS", "FILES", "COMMAND SOCKET", "KEYBOARD SHORTCUTS", "ENVIRONMENT", "EXIT STATUS"})
         EXPECT_TRUE(manual.contains(QByteArray(".SH ") + section)) << section;
     EXPECT_TRUE(manual.contains("Receive=0"));
 

@@ -13,8 +13,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <atomic>
 #include <cstring>
+#include <functional>
+#include <thread>
 
 #include "common/SoftDescriptorLimit.h"
 #include "platform/DescriptorBudget.h"
@@ -43,10 +47,14 @@ void RawSend(int fd, const std::string& bytes) {
     ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
 }
 
+// The commands of the bare form received, in order.
 struct Received {
     std::vector<unsigned> ids;
-    CommandSocketServer::Handler Handler() {
-        return [this](unsigned id) { ids.push_back(id); };
+    CommandSocketServer::RequestHandler Handler() {
+        return [this](const CommandRequest& request, const CommandSocketServer::Answer&) {
+            if (request.kind == CommandRequest::Kind::Command && !request.answered)
+                ids.push_back(request.id);
+        };
     }
 };
 
@@ -307,6 +315,148 @@ TEST(CommandSocket, IdleClientsKeepNoCommandOut) {
         },
         15000));
     for (int fd : idle) close(fd);
+}
+
+// What the server answers on fd until it closes the connection, serving it meanwhile.
+std::string AnswerOf(int fd) {
+    std::string answer;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        char buf[64];
+        const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n > 0) answer.append(buf, static_cast<std::size_t>(n));
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    }));
+    return answer;
+}
+
+// A start handing request over to the copy in folder, on a thread of its own while this
+// one serves the copy's socket.
+SingleInstance::HandOver HandOver(SingleInstance& start, const QString& folder,
+                                  const CommandRequest& request, int waitMs) {
+    std::atomic<bool> finished{false};
+    SingleInstance::HandOver result = SingleInstance::HandOver::NoAnswer;
+    std::thread thread([&] {
+        result = start.AcquireOrHandOver(folder, request, waitMs);
+        finished = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finished.load(); }, waitMs + 10000));
+    thread.join();
+    return result;
+}
+
+// What the copy was asked for, answered as the test says.
+struct Requests {
+    std::vector<CommandRequest> got;
+    std::function<void(const CommandSocketServer::Answer&)> answer;
+    CommandSocketServer::RequestHandler Handler() {
+        return [this](const CommandRequest& request, const CommandSocketServer::Answer& a) {
+            got.push_back(request);
+            if (answer) answer(a);
+        };
+    }
+};
+
+TEST(HandOver, TheCallerHearsWhatTheRunningCopyDid) {
+    using Answer = CommandSocketServer::Answer;
+    using namespace std::string_literals;
+    using Kind = CommandRequest::Kind;
+    struct Case {
+        const char* name;
+        CommandRequest request;
+        std::function<void(const Answer&)> answer;
+        int waitMs;
+        SingleInstance::HandOver expected;
+    };
+    const Case cases[] = {
+        {"a note, done",
+         {Kind::Note, 0, "\xEC\xAA\xBD\xEC\xA7\x80\n\0\xFF"s, true},
+         [](const Answer& a) { a(true); },
+         10000,
+         SingleInstance::HandOver::Done},
+        {"done only once it has acted",
+         {Kind::Command, 32867, {}, true},
+         [](const Answer& a) { QTimer::singleShot(300, [a] { a(true); }); },
+         10000,
+         SingleInstance::HandOver::Done},
+        {"refused",
+         {Kind::SelectionNote, 0, {}, true},
+         [](const Answer& a) { a(false); },
+         10000,
+         SingleInstance::HandOver::Refused},
+        {"never answered",
+         {Kind::Command, 32866, {}, true},
+         [](const Answer&) {},
+         500,
+         SingleInstance::HandOver::NoAnswer},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        SingleInstance running;
+        ASSERT_TRUE(running.Acquire(dir.path()));
+        Requests requests;
+        requests.answer = c.answer;
+        CommandSocketServer server(requests.Handler());
+        ASSERT_TRUE(server.Listen(dir.path()));
+        SingleInstance start;
+        EXPECT_EQ(HandOver(start, dir.path(), c.request, c.waitMs), c.expected) << c.name;
+        EXPECT_FALSE(start.IsFirst()) << c.name;
+        // Once, and with every byte as it was.
+        EXPECT_EQ(requests.got, std::vector<CommandRequest>{c.request}) << c.name;
+    }
+}
+
+TEST(HandOver, AStartWaitsForACopyStillStartingUpOrTakesItsPlace) {
+    QTemporaryDir dir;
+    const CommandRequest request{CommandRequest::Kind::Command, 32866, {}, true};
+    {
+        SingleInstance start;  // nobody runs
+        EXPECT_EQ(HandOver(start, dir.path(), request, 10000), SingleInstance::HandOver::First);
+        EXPECT_TRUE(start.IsFirst());
+    }
+    SingleInstance running;
+    ASSERT_TRUE(running.Acquire(dir.path()));
+    {
+        SingleInstance start;  // the copy never listens
+        EXPECT_EQ(HandOver(start, dir.path(), request, 300),
+                  SingleInstance::HandOver::NotListening);
+        EXPECT_FALSE(start.IsFirst());
+    }
+    Requests requests;
+    requests.answer = [](const CommandSocketServer::Answer& a) { a(true); };
+    CommandSocketServer server(requests.Handler());
+    {
+        SingleInstance start;  // the copy listens once it has started up
+        QTimer::singleShot(300, [&] { ASSERT_TRUE(server.Listen(dir.path())); });
+        EXPECT_EQ(HandOver(start, dir.path(), request, 10000), SingleInstance::HandOver::Done);
+        EXPECT_EQ(requests.got, std::vector<CommandRequest>{request});
+    }
+    server.Close();
+    {
+        SingleInstance start;  // the copy ends before it listens
+        QTimer::singleShot(300, [&] { running.Release(); });
+        EXPECT_EQ(HandOver(start, dir.path(), request, 10000), SingleInstance::HandOver::First);
+        EXPECT_TRUE(start.IsFirst());
+    }
+}
+
+TEST(CommandSocket, ABrokenRequestIsRefusedWithoutEffect) {
+    QTemporaryDir dir;
+    Requests requests;
+    requests.answer = [](const CommandSocketServer::Answer& a) { a(true); };
+    CommandSocketServer server(requests.Handler());
+    ASSERT_TRUE(server.Listen(dir.path()));
+    for (const char* broken : {"note !!!\n", "do 32866 \n", "selection now\n", "do\n"}) {
+        const int fd = RawConnect(dir.path());
+        ASSERT_GE(fd, 0);
+        // A bare command before it still counts; nothing after it is read.
+        RawSend(fd, std::string("32870\n") + broken + "32866\n");
+        const std::string answer = AnswerOf(fd);
+        close(fd);
+        EXPECT_EQ(answer, "refused\n") << broken;
+        const std::vector<CommandRequest> bare{{CommandRequest::Kind::Command, 32870, {}, false}};
+        EXPECT_EQ(requests.got, bare) << broken;
+        requests.got.clear();
+    }
 }
 
 }  // namespace
