@@ -287,14 +287,15 @@ TEST_F(AlarmNotificationE2E, WithoutAServerOrABusTheAlarmRingsAndNothingIsSaid) 
         QString address;
     } cases[] = {
         {"a bus where nobody serves notifications", bus.Address()},
-        {"no bus", "unix:path=" + session.Root() + "/no-bus"},
+        {"a bus that is not there", "unix:path=" + session.Root() + "/no-bus"},
+        {"no bus named", QString()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteNotes({AlarmNote(kLeft, QStringLiteral("회의 시작"),
                               static_cast<std::int32_t>(std::time(nullptr) - 120))});
         QProcessEnvironment env;
-        env.insert("DBUS_SESSION_BUS_ADDRESS", c.address);
+        if (!c.address.isEmpty()) env.insert("DBUS_SESSION_BUS_ADDRESS", c.address);
         Program& program = Start(env);
         std::vector<uint32_t> seen;
         ASSERT_TRUE(session.WaitUntil([&] { return Notices(program, seen).size() == 1; }, 20000))
