@@ -261,6 +261,24 @@ TEST_F(AlarmNotificationE2E, EachRingIsANotificationAnsweredThereOrByItsNotice) 
     EXPECT_EQ(Said(program), QString());
 }
 
+TEST_F(AlarmNotificationE2E, EndingTheProgramWhileANoticeIsOpenTakesItsNotificationDown) {
+    NotificationServer server(bus.Connect("server"));
+    ASSERT_TRUE(server.Serving());
+    WriteNotes({AlarmNote(kLeft, QStringLiteral("회의 시작"),
+                          static_cast<std::int32_t>(std::time(nullptr) - 120))});
+    Program& program = Start(OnBus());
+    std::vector<uint32_t> seen;
+    ASSERT_TRUE(session.WaitUntil([&] {
+        return Notices(program, seen).size() == 1 && server.posts.size() == 1 &&
+               server.posts[0].id != 0;
+    })) << program.Stderr().constData();
+    ASSERT_TRUE(session.SendCommand(32779));
+    EXPECT_EQ(program.WaitForExit(10000), 0) << program.Stderr().constData();
+    EXPECT_TRUE(session.WaitUntil([&] { return !server.closed.isEmpty(); }))
+        << "the notification outlived the program";
+    EXPECT_EQ(server.closed, QList<uint>{server.posts[0].id});
+}
+
 TEST_F(AlarmNotificationE2E, AServerThatNeverAnswersHoldsUpNoRing) {
     NotificationServer server(bus.Connect("server"));
     ASSERT_TRUE(server.Serving());
