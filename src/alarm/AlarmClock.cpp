@@ -6,12 +6,17 @@
 #include "alarm/AlarmHost.h"
 #include "alarm/AlarmListDlg.h"
 #include "note/Note.h"
+#include "note/NoteEdit.h"
+#include "note/NoteListTitle.h"
 #include "platform/Cp949.h"
+#include "platform/DesktopNotifier.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalLoop.h"
 #include "platform/Sound.h"
 #include "platform/Window.h"
 #include "res/CommandIds.h"
+#include "res/Pictures.h"
+#include "res/Strings.h"
 #include "settings/AlarmTime.h"
 #include "settings/NoteSettings.h"
 
@@ -21,7 +26,35 @@ constexpr unsigned IDS_CANCEL_ALARM = 57378;
 constexpr unsigned IDS_ALARM_RINGING = 57500;
 constexpr int kRingPeriodMs = 500;
 
+const QString kSnoozeAction = QStringLiteral("snooze");
+const QString kOkAction = QStringLiteral("ok");
+constexpr unsigned kApplicationIcon = 168;
+constexpr int kNotificationIconSize = 48;
+
+// What the desktop shows of a note that rings: the alarm, the note's title, the answers.
+DesktopNotification RingNotification(const CNote& note) {
+    DesktopNotification n;
+    n.appName = LoadString(IDS_APP_TITLE);
+    n.appIcon = QStringLiteral("duduzoz");  // the desktop entry's Icon=
+    n.image = RenderIconImage(kApplicationIcon, kNotificationIconSize);
+    n.desktopEntry = QStringLiteral(DUDUZOZ_DESKTOP_ENTRY);
+    n.summary = QStringLiteral("알람");
+    n.body = NoteListTitle(note.Edit() ? CopyText(note.Edit()) : std::string());
+    n.actions = {{kSnoozeAction, QStringLiteral("다시 알림")}, {kOkAction, QStringLiteral("확인")}};
+    n.urgency = DesktopNotification::Critical;
+    n.expireTimeoutMs = 0;  // until it is answered
+    return n;
+}
+
 }  // namespace
+
+// A notice on the screen and the notification on the desktop that goes with it.
+struct CAlarmClock::OpenNotice {
+    CNote* note = nullptr;
+    DesktopNotifier::Id notification = 0;
+    OutsideAnswer answer;
+    bool answeredOnDesktop = false;
+};
 
 CAlarmClock::CAlarmClock(AlarmHost& host) : host_(host) {}
 
@@ -136,10 +169,42 @@ void CAlarmClock::RingNote(int period, CNote* note) {
     QPointer<CNote> guard(note);
     note->SetAlarmState(AlarmNone);
     RemoveAlarmNote(note);
-    AfxMessageBox(IDS_ALARM_RINGING, MB_OK);
-    if (!guard || guard->IsDestroyed() || !host_.IsWindow()) return;
+
+    OpenNotice notice;
+    notice.note = note;
+    // The notifier calls back only while the notification is posted, and it is withdrawn
+    // before the notice ends.
+    notice.notification = Notifications().Post(RingNotification(*note),
+                                               [this, &notice, guard, period](const QString& key) {
+                                                   notice.answeredOnDesktop = true;
+                                                   notice.answer.Give(IDOK);
+                                                   AfterNotice(guard, period, key == kSnoozeAction);
+                                               });
+    openNotices_.append(&notice);
+    AfxMessageBox(IDS_ALARM_RINGING, MB_OK, notice.answer);
+    openNotices_.removeOne(&notice);
+    Notifications().Withdraw(notice.notification);
+    if (!notice.answeredOnDesktop) AfterNotice(guard, period, false);
+}
+
+void CAlarmClock::AfterNotice(const QPointer<CNote>& note, int period, bool snooze) {
+    if (!note || note->IsDestroyed() || !host_.IsWindow()) return;
     // An alarm set anew while the notice was up stands; the old one has been announced.
     if (note->alarmState != AlarmNone) return;
+    if (snooze) {
+        const NoteSettings& settings = host_.Settings();
+        const std::optional<std::int32_t> seconds =
+            SnoozeSeconds(settings.snoozeAmount, settings.snoozeUnit);
+        const std::optional<std::int32_t> moment =
+            seconds ? SnoozeMoment(AlarmNow(), *seconds) : std::nullopt;
+        // A snooze past the last moment a note can store rings now instead.
+        if (moment) {
+            note->alarmTime = *moment;
+            note->SetAlarmState(AlarmSet);
+            AddAlarmNote(note);
+            return;
+        }
+    }
     note->SetAlarmState(AlarmRinging);
     if (!ringQueue.contains(note)) ringQueue.append(note);
     ringSoundsLeft = 5;
@@ -170,6 +235,16 @@ void CAlarmClock::RemoveRingingNote(CNote* note) {
     if (ringSoundsLeft > 0) StopSound();
     ringSoundsLeft = 0;
     if (ringQueue.isEmpty()) KillTimer(TIMER_RING);
+}
+
+void CAlarmClock::ForgetNote(CNote* note) {
+    alarmNotes.removeOne(note);
+    ringQueue.removeOne(note);
+    for (OpenNotice* notice : openNotices_) {
+        if (notice->note != note) continue;
+        Notifications().Withdraw(notice->notification);
+        notice->note = nullptr;
+    }
 }
 
 void CAlarmClock::OpenAlarmList() {

@@ -31,11 +31,17 @@ public:
     void AddAlarmNote(CNote* note);
     void RemoveAlarmNote(CNote* note);
     void RemoveRingingNote(CNote* note);
+    // The note is gone: out of both lists, and the desktop's notification of a notice still
+    // open for it is taken down.
+    void ForgetNote(CNote* note);
     // Timer 2 of the main frame posts the alarm check, so that its notices run outside the
     // timer handler.
     void PostAlarmCheck();
     void CheckAlarms();
-    // Announces a due note, then lets it ring (period: the ring tick, 500 ms).
+    // Announces a due note with the notice and a notification on the desktop, then lets it
+    // ring (period: the ring tick, 500 ms). Either answers both: the notification's
+    // "다시 알림" snoozes by the settings' snooze amount and unit, its "확인" is the
+    // notice's OK.
     void RingNote(int period, CNote* note);
     // Timer 1: blinking and the alarm sounds.
     void RingTick();
@@ -52,6 +58,12 @@ public:
     int ringPhase = 0;
 
 private:
+    struct OpenNotice;
+    // After the notice of note: it rings, or with snooze it is set again a snooze later.
+    void AfterNotice(const QPointer<CNote>& note, int period, bool snooze);
+
     AlarmHost& host_;
     QPointer<CAlarmListDlg> openList_;
+    // The notices open now, innermost last.
+    QList<OpenNotice*> openNotices_;
 };

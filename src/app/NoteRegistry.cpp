@@ -87,8 +87,7 @@ CNote* CMainFrame::CreateNote(const RECT* place, int colour) {
 void CMainFrame::UnregisterNote(CNote* note) {
     if (settings.soundsOn != 0) PlayStoredSound(settings.discardSound);
     allNotes.removeOne(note);
-    alarms.alarmNotes.removeOne(note);
-    alarms.ringQueue.removeOne(note);
+    alarms.ForgetNote(note);
     if (noteManager->managerSelection == note) noteManager->managerSelection = nullptr;
     NoteChanged();
     noteManager->NotesChanged();

@@ -101,6 +101,11 @@ public:
 
     int answer() const { return answer_; }
     int escape() const { return escape_; }
+    // Closes the box as the button of answer would.
+    void AnswerWith(int answer) {
+        answer_ = answer;
+        done(answer);
+    }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override {
@@ -145,9 +150,17 @@ public:
         // The owner is no Qt parent (see RunModal): it may end while the box is open.
         ProgramMessageBox box(text, type);
         RunModal(&box, owner);
-        if (box.answer() != 0) return box.answer();
-        // Ended without an answer (the program or the owner is ending): the safe one.
-        return box.escape() != 0 ? box.escape() : IDNO;
+        return Result(box);
+    }
+
+    int AnswerableMessageBox(QWidget* owner, const QString& text, UINT type,
+                             OutsideAnswer& outside) override {
+        if (outside.Given()) return outside.Answer();
+        ProgramMessageBox box(text, type);
+        outside.SetCloser([&box](int answer) { box.AnswerWith(answer); });
+        RunModal(&box, owner);
+        outside.SetCloser(nullptr);
+        return Result(box);
     }
 
     bool ChooseFileName(QWidget* owner, const FileChooserRequest& request, QString* path) override {
@@ -188,6 +201,13 @@ public:
 
     bool SetUpPrinter(QWidget* owner, QPrinter* printer) override {
         return printer && RunPrinterSetupDialog(printer, owner);
+    }
+
+private:
+    static int Result(const ProgramMessageBox& box) {
+        if (box.answer() != 0) return box.answer();
+        // Ended without an answer (the program or the owner is ending): the safe one.
+        return box.escape() != 0 ? box.escape() : IDNO;
     }
 };
 
@@ -260,6 +280,18 @@ bool ScriptedModalServices::ChooseFileName(QWidget*, const FileChooserRequest& r
     if (chosen.isEmpty()) return false;
     if (path) *path = FinishChosenPath(request, chosen);
     return true;
+}
+
+void OutsideAnswer::Give(int answer) {
+    if (Given() || answer == 0) return;
+    answer_ = answer;
+    if (closer_) closer_(answer);
+}
+
+int ModalServices::AnswerableMessageBox(QWidget* owner, const QString& text, UINT type,
+                                        OutsideAnswer& outside) {
+    if (outside.Given()) return outside.Answer();
+    return MessageBox(owner, text, type);
 }
 
 bool ModalServices::ChooseFont(QWidget*, LogFont*, std::uint32_t*) {

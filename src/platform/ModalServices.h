@@ -39,6 +39,23 @@ struct FileChooserRequest {
     QString initialName;
 };
 
+// An answer that another part of the program may give a message box while it is open, as
+// if its button had been pressed (the desktop's notification of an alarm answers the
+// alarm's notice). Only the first answer counts; one given before the box opens keeps it
+// from opening.
+class OutsideAnswer {
+public:
+    void Give(int answer);
+    bool Given() const { return answer_ != 0; }
+    int Answer() const { return answer_; }
+    // The open box's side: what closes it with an answer (nullptr once it has closed).
+    void SetCloser(std::function<void(int answer)> closer) { closer_ = std::move(closer); }
+
+private:
+    int answer_ = 0;
+    std::function<void(int)> closer_;
+};
+
 // Everything modal that the platform shows goes through this interface: the Qt
 // implementation shows real dialogs, the scripted one answers from a queue so that
 // no test waits on a person.
@@ -47,6 +64,10 @@ public:
     virtual ~ModalServices() = default;
     // Shows text with caption string 57344; returns IDOK, IDCANCEL, IDYES or IDNO.
     virtual int MessageBox(QWidget* owner, const QString& text, UINT type) = 0;
+    // The same for a box that outside may answer while it is open, which then closes with
+    // that answer. Services whose boxes cannot be closed so ask as MessageBox does.
+    virtual int AnswerableMessageBox(QWidget* owner, const QString& text, UINT type,
+                                     OutsideAnswer& outside);
     // Runs an open or save chooser; on OK fills path and returns true.
     virtual bool ChooseFileName(QWidget* owner, const FileChooserRequest& request,
                                 QString* path) = 0;

@@ -35,25 +35,37 @@ inline std::time_t FakeNow() {
 }
 
 // Questions are answered from a queue (Yes when it is empty); the alarm notice waits in
-// a loop of its own until the test closes it, unless autoCloseNotices is set.
+// a loop of its own until the test closes it or it is answered from outside, unless
+// autoCloseNotices is set.
 class TestModal : public ModalServices {
 public:
     struct Box {
         QEventLoop* loop = nullptr;
         bool closed = false;
     };
-    int MessageBox(QWidget*, const QString& text, UINT type) override {
+    int MessageBox(QWidget* owner, const QString& text, UINT type) override {
+        OutsideAnswer none;
+        return AnswerableMessageBox(owner, text, type, none);
+    }
+    // The notice closes when it is answered from outside, as the real one does.
+    int AnswerableMessageBox(QWidget*, const QString& text, UINT type,
+                             OutsideAnswer& outside) override {
         asked.append(text);
         types.append(type);
         if (text != LoadString(57500)) return answers.isEmpty() ? IDYES : answers.takeFirst();
         ++notices;
-        if (autoCloseNotices) return IDOK;
+        if (autoCloseNotices || outside.Given()) return IDOK;
         QEventLoop loop;
         Box box{&loop};
         open.append(&box);
+        outside.SetCloser([&box](int) {
+            box.closed = true;
+            box.loop->quit();
+        });
         const int depth = static_cast<int>(open.size());
         if (onNotice) QTimer::singleShot(0, qApp, [this, depth] { onNotice(depth); });
         loop.exec();
+        outside.SetCloser(nullptr);
         open.removeOne(&box);
         return IDOK;
     }

@@ -140,6 +140,131 @@ TEST_F(AlarmRing, AnAlarmSetAnewWhileItsNoticeIsOpenStands) {
     EXPECT_FALSE(frame->alarms.IsTimerRunning(TIMER_RING));
 }
 
+TEST_F(AlarmRing, ARingPostsANotificationOfTheNoteThatAnsweringTheNoticeTakesDown) {
+    CNote* note = NewNote(QStringLiteral("\r\n  회의 <준비> & 점심\r\n둘째 줄"));
+    Arm(note, g_now - 10);
+    modal.autoCloseNotices = false;
+    modal.onNotice = [&](int) {
+        ASSERT_EQ(notifications.posted.size(), 1);
+        EXPECT_EQ(notifications.Up(), 1) << "up while the notice is open";
+        modal.CloseTop();
+    };
+    frame->alarms.CheckAlarms();
+    ASSERT_EQ(notifications.posted.size(), 1);
+    const DesktopNotification& n = notifications.posted.first().notification;
+    EXPECT_EQ(n.summary, QStringLiteral("알람"));
+    EXPECT_EQ(n.body, QStringLiteral("회의 <준비> & 점심"));  // its title, as plain text
+    EXPECT_EQ(n.appName, QStringLiteral("솔마루 쪽지"));
+    EXPECT_EQ(n.appIcon, "duduzoz");
+    EXPECT_EQ(n.desktopEntry, "io.github.duduzoz.duduzoz");
+    EXPECT_FALSE(n.image.isNull());
+    ASSERT_EQ(n.actions.size(), 2);
+    EXPECT_EQ(n.actions[0].label, QStringLiteral("다시 알림"));
+    EXPECT_EQ(n.actions[1].label, QStringLiteral("확인"));
+    EXPECT_EQ(n.urgency, DesktopNotification::Critical);
+    EXPECT_EQ(n.expireTimeoutMs, 0);
+    EXPECT_TRUE(notifications.posted.first().withdrawn);
+    EXPECT_EQ(note->alarmState, AlarmRinging);
+
+    // A note without text goes by the untitled title.
+    CNote* empty = NewNote();
+    modal.autoCloseNotices = true;
+    Arm(empty, g_now - 10);
+    frame->alarms.CheckAlarms();
+    ASSERT_EQ(notifications.posted.size(), 2);
+    EXPECT_EQ(notifications.posted[1].notification.body, QStringLiteral("제목 없음"));
+}
+
+TEST_F(AlarmRing, AnActionOnTheDesktopAnswersTheNotice) {
+    const struct {
+        int action;  // 0 "다시 알림", 1 "확인"
+        int amount;
+        int unit;
+        int state;
+        std::int64_t alarmAfter;  // seconds from now, for a snooze
+    } cases[] = {
+        {0, 3, 0, AlarmSet, 180},
+        {0, 2, 1, AlarmSet, 7200},
+        {0, 1, 2, AlarmSet, 86400},
+        {1, 3, 0, AlarmRinging, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.action << " " << c.amount << " " << c.unit);
+        frame->settings.snoozeAmount = c.amount;
+        frame->settings.snoozeUnit = c.unit;
+        CNote* note = NewNote(QStringLiteral("회의"));
+        Arm(note, g_now - 10);
+        notifications.posted.clear();
+        modal.notices = 0;
+        modal.autoCloseNotices = false;
+        modal.onNotice = [&](int) {
+            const QString key = notifications.posted.first().notification.actions[c.action].key;
+            notifications.Take(0, key);
+        };
+        frame->alarms.CheckAlarms();
+        EXPECT_EQ(modal.notices, 1);
+        EXPECT_EQ(modal.OpenNotices(), 0);
+        EXPECT_EQ(note->alarmState, c.state);
+        if (c.state == AlarmSet) {
+            EXPECT_EQ(note->alarmTime, g_now + c.alarmAfter);
+            EXPECT_TRUE(frame->alarms.alarmNotes.contains(note));
+            EXPECT_FALSE(frame->alarms.ringQueue.contains(note));
+        } else {
+            EXPECT_TRUE(frame->alarms.ringQueue.contains(note));
+        }
+        note->ClearAlarm();
+    }
+}
+
+TEST_F(AlarmRing, EachRingingNoteHasANotificationAnsweredOnItsOwn) {
+    CNote* first = NewNote(QStringLiteral("첫째"));
+    CNote* second = NewNote(QStringLiteral("둘째"));
+    Arm(first, g_now - 10);
+    Arm(second, g_now - 10);
+    modal.autoCloseNotices = false;
+    bool checked = false;
+    modal.onNotice = [&](int depth) {
+        if (depth == 1) {
+            frame->alarms.CheckAlarms();
+            return;
+        }
+        ASSERT_EQ(notifications.Up(), 2);
+        EXPECT_EQ(notifications.posted[0].notification.body, QStringLiteral("첫째"));
+        EXPECT_EQ(notifications.posted[1].notification.body, QStringLiteral("둘째"));
+        // The first note's notification answers the first notice though the second is on
+        // top, and the first note rings at once.
+        notifications.Take(0, notifications.posted[0].notification.actions[1].key);
+        EXPECT_EQ(first->alarmState, AlarmRinging);
+        EXPECT_EQ(modal.OpenNotices(), 1);
+        EXPECT_EQ(notifications.Up(), 1);
+        checked = true;
+        modal.CloseTop();
+    };
+    frame->alarms.CheckAlarms();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(notifications.Up(), 0);
+    EXPECT_TRUE(notifications.posted[1].withdrawn);
+    EXPECT_EQ(frame->alarms.ringQueue, (QList<CNote*>{first, second}));
+}
+
+TEST_F(AlarmRing, DiscardingANoteWhoseNoticeIsOpenWithdrawsItsNotificationAtOnce) {
+    QPointer<CNote> note = NewNote();
+    Arm(note, g_now - 10);
+    modal.autoCloseNotices = false;
+    bool checked = false;
+    modal.onNotice = [&](int) {
+        EXPECT_TRUE(note->Discard());
+        EXPECT_TRUE(notifications.posted.first().withdrawn);
+        checked = true;
+        modal.CloseTop();
+    };
+    frame->alarms.CheckAlarms();
+    EXPECT_TRUE(checked);
+    Settle();
+    EXPECT_TRUE(note.isNull());
+    EXPECT_TRUE(frame->alarms.ringQueue.isEmpty());
+}
+
 TEST_F(AlarmRing, AFoldedNoteUnfoldsWhenItStartsRinging) {
     CNote* note = frame->allNotes.first();
     note->Fold();

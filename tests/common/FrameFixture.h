@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// A main frame with its notes on the offscreen platform, a recording sound player and
-// modal windows answered by Modal: the scripted services, or a test's own kind of them.
+// A main frame with its notes on the offscreen platform, a recording sound player, a
+// recording stand-in for the desktop's notifications and modal windows answered by Modal:
+// the scripted services, or a test's own kind of them.
 // A fixture that does more on SetUp calls this SetUp first and stops on a fatal failure.
 
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@
 #include <memory>
 
 #include "app/MainFrame.h"
+#include "common/RecordingNotifications.h"
 #include "common/RecordingSounds.h"
+#include "platform/DesktopNotifier.h"
 #include "platform/ModalServices.h"
 #include "platform/Sound.h"
 
@@ -22,6 +25,7 @@ class FrameFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         SetSoundPlayer(&sounds);
+        SetDesktopNotifier(&notifications);
         SetModalServices(&modal);
         frame = std::make_unique<CMainFrame>();
         ASSERT_TRUE(frame->Create());
@@ -33,12 +37,14 @@ protected:
         }
         Settle();
         SetModalServices(nullptr);
+        SetDesktopNotifier(nullptr);
         SetSoundPlayer(nullptr);
     }
     // Deletes what waits to be deleted, as the program's event loop would.
     static void Settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     RecordingSounds sounds;
+    RecordingNotifications notifications;
     Modal modal;
     std::unique_ptr<CMainFrame> frame;
 };

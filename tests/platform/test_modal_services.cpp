@@ -134,6 +134,39 @@ TEST(ModalServices, QtMessageBoxIsAnsweredThroughItsButtons) {
     EXPECT_EQ(defaultLabel, QStringLiteral("예(&Y)"));
 }
 
+TEST(ModalServices, AnOpenBoxAnsweredFromOutsideClosesWithThatAnswer) {
+    OutsideAnswer outside;
+    bool shown = false;
+    WhenShown<QMessageBox>([&](QMessageBox*) {
+        shown = true;
+        outside.Give(IDCANCEL);
+        outside.Give(IDOK);  // only the first answer counts
+    });
+    EXPECT_EQ(Modal().AnswerableMessageBox(nullptr, QStringLiteral("x"), MB_OKCANCEL, outside),
+              IDCANCEL);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(VisibleTopLevel<QMessageBox>(), nullptr);
+
+    // Answered before it opens, it does not open.
+    OutsideAnswer early;
+    early.Give(IDOK);
+    shown = false;
+    WhenShown<QMessageBox>([&](QMessageBox* box) {
+        shown = true;
+        box->reject();
+    });
+    EXPECT_EQ(Modal().AnswerableMessageBox(nullptr, QStringLiteral("x"), MB_OKCANCEL, early), IDOK);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shown);
+
+    // Answered by the user, an answer from outside afterwards reaches nothing.
+    OutsideAnswer late;
+    WhenShown<QMessageBox>(
+        [&](QMessageBox* box) { QTest::mouseClick(ButtonLabelled(box, "확인"), Qt::LeftButton); });
+    EXPECT_EQ(Modal().AnswerableMessageBox(nullptr, QStringLiteral("x"), MB_OKCANCEL, late), IDOK);
+    late.Give(IDCANCEL);
+}
+
 TEST(ModalServices, QuestionsAnswerTheYAndNKeys) {
     const struct {
         UINT type;
