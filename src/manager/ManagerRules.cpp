@@ -5,15 +5,11 @@
 #include <algorithm>
 #include <climits>
 
-#include "platform/Cp949.h"
 #include "platform/Profile.h"
 #include "platform/SafeSave.h"
-#include "res/Strings.h"
 
 namespace {
 
-constexpr unsigned IDS_UNTITLED = 57396;
-constexpr std::size_t kTitleBytes = 79;
 // X windows cannot be larger; a rectangle beyond it was not written by us.
 constexpr long long kMaxSide = 32767;
 // A window must show at least this much of itself on some screen to be reachable.
@@ -24,25 +20,6 @@ constexpr qint64 kMaxFileBytes = 64 * 1024;
 const QString kSection = QStringLiteral("MEMO WIN POS");
 
 }  // namespace
-
-QString NoteListTitle(std::string_view text) {
-    // The first 79 bytes, without a character whose second half lies beyond them.
-    const std::string head = CutCp949(text, kTitleBytes);
-    std::size_t at = 0;
-    while (at < head.size() &&
-           (head[at] == '\n' || head[at] == '\r' || head[at] == ' ' || head[at] == '\t'))
-        ++at;
-    std::string title;
-    while (at < head.size() && head[at] != '\n' && head[at] != '\r') {
-        const std::size_t length = Cp949CharLength(head, at);
-        if (length == 1 && head[at] == '\t')
-            title.push_back(' ');
-        else
-            title.append(head, at, length);
-        at += length;
-    }
-    return title.empty() ? LoadString(IDS_UNTITLED) : FromCp949(title);
-}
 
 ManagerLayoutRects ManagerLayout(int cx, int cy) {
     const int listWidth = cx * 35 / 100;

@@ -8,15 +8,9 @@
 #include <QSize>
 #include <QString>
 #include <optional>
-#include <string_view>
 
-// The note manager's rules that need no window: list titles, the layout of the list and
-// the editor, and where the window goes.
-
-// The title a note's line shows: the first 79 bytes of its CP949 text (never half a
-// character), leading line breaks, spaces and tabs skipped, up to the first line break,
-// tabs as spaces; "제목 없음" when nothing is left.
-QString NoteListTitle(std::string_view cp949Text);
+// The note manager's rules that need no window: the layout of the list and the editor,
+// and where the window goes. The titles of its lines are the notes' own (NoteListTitle).
 
 // The list and the editor inside a client area of cx x cy below the menu bar.
 struct ManagerLayoutRects {

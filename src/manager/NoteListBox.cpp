@@ -6,9 +6,9 @@
 #include <QTextDocument>
 #include <cmath>
 
-#include "manager/ManagerRules.h"
 #include "note/Note.h"
 #include "note/NoteEdit.h"
+#include "note/NoteListTitle.h"
 #include "platform/Cp949.h"
 #include "platform/LogFont.h"
 #include "res/Pictures.h"

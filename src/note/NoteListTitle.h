@@ -1,0 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <string_view>
+
+// The title a note's line shows: the first 79 bytes of its CP949 text (never half a
+// character), leading line breaks, spaces and tabs skipped, up to the first line break,
+// tabs as spaces; "제목 없음" when nothing is left.
+QString NoteListTitle(std::string_view cp949Text);
