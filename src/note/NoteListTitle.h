@@ -4,7 +4,11 @@
 #include <QString>
 #include <string_view>
 
+class QTextDocument;
+
 // The title a note's line shows: the first 79 bytes of its CP949 text (never half a
 // character), leading line breaks, spaces and tabs skipped, up to the first line break,
 // tabs as spaces; "제목 없음" when nothing is left.
 QString NoteListTitle(std::string_view cp949Text);
+// The same of the text a note's document holds, reading only its first characters.
+QString NoteListTitle(const QTextDocument& document);
