@@ -15,8 +15,10 @@
 #include "note/NoteHost.h"
 #include "note/TextFile.h"
 #include "platform/Cp949.h"
+#include "platform/KeyboardTrack.h"
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"
+#include "platform/ModalLoop.h"
 #include "platform/ModalServices.h"
 #include "platform/SystemInfo.h"
 #include "res/CommandIds.h"
@@ -55,8 +57,9 @@ void GreyItems(const CNote* note, QMenu* menu) {
     }
 }
 
-// Without a pointer the title strip cannot be pressed: its commands, named as the note
-// manager names them, end the keyboard's note menu.
+// Without a pointer the title strip cannot be pressed nor dragged: its commands, named as
+// the note manager names them, and moving and sizing with the keys end the keyboard's note
+// menu.
 void AddTitleStripItems(QMenu* menu, CNote* note) {
     const std::pair<unsigned, unsigned> items[] = {
         {ID_TOGGLE_ALARM, ID_TOGGLE_ALARM},
@@ -71,6 +74,21 @@ void AddTitleStripItems(QMenu* menu, CNote* note) {
         const unsigned id = command;
         QObject::connect(action, &QAction::triggered, menu, [note, id] { PostCommand(note, id); });
     }
+    // Dragging the strip (or a grip) with the keys instead, once the menu has gone.
+    const auto addTrack = [&](const char* text, KeyboardTrack track) {
+        QAction* action = menu->addAction(QString::fromUtf8(text));
+        QObject::connect(action, &QAction::triggered, menu, [note, track] {
+            QMetaObject::invokeMethod(
+                note,
+                [note, track] {
+                    if (!IsInputBlocked(note))
+                        StartKeyboardTrack(note, track, QSize(CNote::kMinWidth, CNote::kMinHeight));
+                },
+                Qt::QueuedConnection);
+        });
+    };
+    addTrack("이동", KeyboardTrack::Move);
+    if (!note->IsFolded()) addTrack("크기 조정", KeyboardTrack::Size);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "note/ColorMenu.h"
 #include "note/NoteAccessible.h"
 #include "platform/Cp949.h"
+#include "platform/KeyboardTrack.h"
 #include "settings/NoteColors.h"
 
 namespace {
@@ -256,7 +257,7 @@ TEST_F(NoteAccessibility, TheKeyboardOpensTheNoteMenuAtTheTextCursorWithTheTitle
                                  "모두선택|-|글자 모양...|시간 넣기\t^T|-|쪽지 저장하기...|"
                                  "현재 색 바꾸기|쪽지 불러오기...|-|프린터 설정...|"
                                  "인쇄|-|네트워크 전송 ...\t^S|-|알람 설정/해제|"
-                                 "쪽지 접기|새 쪽지|쪽지 버리기")
+                                 "쪽지 접기|새 쪽지|쪽지 버리기|이동|크기 조정")
                                  .split('|');
     const QRect cursor = note->Edit()->cursorRect();
     const QPoint below = note->Edit()->viewport()->mapToGlobal(cursor.bottomLeft() + QPoint(0, 1));
@@ -337,6 +338,46 @@ TEST_F(NoteAccessibility, TheKeyboardMenusTitleStripCommandsActAsItsButtons) {
         Settle();
         EXPECT_TRUE(c.done());
     }
+}
+
+TEST_F(NoteAccessibility, TheKeyboardMenuMovesAndSizesTheNoteWithTheArrowKeys) {
+    note->show();
+    Settle();
+    const QRect start = note->geometry();
+    // Chooses the item, then presses keys to the note (which holds the keyboard meanwhile).
+    const auto track = [&](const char* item,
+                           const std::vector<std::pair<int, Qt::KeyboardModifiers>>& keys) {
+        WhenMenuShows([&](QMenu* menu) {
+            for (QAction* a : menu->actions())
+                if (a->text() == QString::fromUtf8(item)) menu->setActiveAction(a);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        note->ShowNoteMenuAtCursor();
+        Settle();
+        EXPECT_TRUE(IsKeyboardTracking(note)) << item;
+        for (const auto& [key, modifiers] : keys) {
+            // The keys go to whatever has the focus; the note takes them all meanwhile.
+            QTest::keyClick(note->Edit(), static_cast<Qt::Key>(key), modifiers);
+        }
+        Settle();
+    };
+    track("이동", {{Qt::Key_Right, Qt::NoModifier},
+                   {Qt::Key_Down, Qt::NoModifier},
+                   {Qt::Key_Left, Qt::ControlModifier},
+                   {Qt::Key_Return, Qt::NoModifier}});
+    EXPECT_FALSE(IsKeyboardTracking(note));
+    EXPECT_EQ(note->geometry(), start.translated(7, 8));
+    EXPECT_EQ(note->Edit()->toPlainText(), "");  // no key reached the text
+
+    // Sizing stops at the least size; Escape puts everything back.
+    track("크기 조정", {{Qt::Key_Up, Qt::NoModifier}});
+    EXPECT_EQ(note->size(), QSize(start.width(), start.height() - 8));
+    for (int i = 0; i < 40; ++i) QTest::keyClick(note, Qt::Key_Left);
+    EXPECT_EQ(note->width(), CNote::kMinWidth);
+    QTest::keyClick(note, Qt::Key_Escape);
+    Settle();
+    EXPECT_FALSE(IsKeyboardTracking(note));
+    EXPECT_EQ(note->geometry(), start.translated(7, 8));
 }
 
 TEST_F(NoteAccessibility, TheColourItemsAreNamed) {
