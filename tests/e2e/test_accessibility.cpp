@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <ctime>
 
 #include "AtSpiReader.h"
@@ -40,6 +41,10 @@ class AccessibilityE2E : public ::testing::Test {
 protected:
     // A desktop with the accessibility bus, a reader listening on it, and the program over
     // these notes, read through the bus as a screen reader reads it.
+    void SetUp() override {
+        if (!QFileInfo::exists("/usr/libexec/at-spi-bus-launcher"))
+            GTEST_SKIP() << "no accessibility bus on this machine (at-spi2-core)";
+    }
     void StartOver(const std::vector<NoteRecord>& notes) {
         ASSERT_TRUE(session.Start({.accessibilityBus = true}));
         ASSERT_TRUE(reader.Connect(session.AccessibilityBusAddress()));
@@ -129,6 +134,21 @@ TEST_F(AccessibilityE2E, ANotesTreeItsActionsItsKeyboardMenuAndTheManagersList) 
     })) << "selected: "
         << reader.Selection(text).first << ", " << reader.Selection(text).second;
     EXPECT_TRUE(session.WaitUntil([&] { return e2e::PopupMenus(session, *program).empty(); }));
+
+    // The menu's "이동" (the one before last) moves the note with the arrow keys.
+    const QRect before = session.Window(first.id).geometry;
+    ASSERT_TRUE(session.KeyPress("shift+F10"));
+    ASSERT_TRUE(session.WaitUntil([&] { return !e2e::PopupMenus(session, *program).empty(); }));
+    ASSERT_TRUE(session.KeyPress("Up"));
+    ASSERT_TRUE(session.KeyPress("Up"));
+    ASSERT_TRUE(session.KeyPress("Return"));
+    ASSERT_TRUE(session.WaitUntil([&] { return e2e::PopupMenus(session, *program).empty(); }));
+    for (const char* key : {"Right", "Right", "Down", "Return"}) ASSERT_TRUE(session.KeyPress(key));
+    EXPECT_TRUE(session.WaitUntil([&] {
+        return session.Window(first.id).geometry == before.translated(16, 8);
+    })) << "at "
+        << session.Window(first.id).geometry.x() << ", " << session.Window(first.id).geometry.y();
+    EXPECT_EQ(reader.Text(text), "장보기\n우유");  // the keys moved, they typed nothing
 
     // The fold action folds the note: its tab is named so.
     ASSERT_TRUE(reader.DoAction(reader.ChildNamed(note, "쪽지 접기", "push button"), kPress));
