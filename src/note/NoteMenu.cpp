@@ -87,6 +87,7 @@ void AddTitleStripItems(QMenu* menu, CNote* note) {
                 Qt::QueuedConnection);
         });
     };
+    menu->addSeparator();
     addTrack("이동", KeyboardTrack::Move);
     if (!note->IsFolded()) addTrack("크기 조정", KeyboardTrack::Size);
 }

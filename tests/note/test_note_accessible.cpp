@@ -257,7 +257,7 @@ TEST_F(NoteAccessibility, TheKeyboardOpensTheNoteMenuAtTheTextCursorWithTheTitle
                                  "모두선택|-|글자 모양...|시간 넣기\t^T|-|쪽지 저장하기...|"
                                  "현재 색 바꾸기|쪽지 불러오기...|-|프린터 설정...|"
                                  "인쇄|-|네트워크 전송 ...\t^S|-|알람 설정/해제|"
-                                 "쪽지 접기|새 쪽지|쪽지 버리기|이동|크기 조정")
+                                 "쪽지 접기|새 쪽지|쪽지 버리기|-|이동|크기 조정")
                                  .split('|');
     const QRect cursor = note->Edit()->cursorRect();
     const QPoint below = note->Edit()->viewport()->mapToGlobal(cursor.bottomLeft() + QPoint(0, 1));
