@@ -378,6 +378,13 @@ TEST_F(NoteAccessibility, TheKeyboardMenuMovesAndSizesTheNoteWithTheArrowKeys) {
     Settle();
     EXPECT_FALSE(IsKeyboardTracking(note));
     EXPECT_EQ(note->geometry(), start.translated(7, 8));
+
+    // A note that goes while it is moved lets go of the keyboard.
+    StartKeyboardTrack(note, KeyboardTrack::Move);
+    ASSERT_EQ(QWidget::keyboardGrabber(), note);
+    note->DestroyNote();
+    Settle();
+    EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
 }
 
 TEST_F(NoteAccessibility, TheColourItemsAreNamed) {
