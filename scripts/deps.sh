@@ -19,6 +19,7 @@ DUDUZOZ_TEST_PACKAGES=(
     desktop-file-utils libglib2.0-bin
     xfce4-panel xfwm4 gnome-shell gnome-shell-extension-appindicator
     dpkg-dev file appstream
+    at-spi2-core
 )
 
 # What scripts/package needs beyond the build.

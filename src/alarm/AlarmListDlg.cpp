@@ -8,8 +8,10 @@
 #include <QPainter>
 #include <QTimer>
 #include <cmath>
+#include <utility>
 
 #include "note/Note.h"
+#include "note/NoteAccessible.h"
 #include "note/NoteEdit.h"
 #include "note/NoteHost.h"
 #include "platform/Cp949.h"
@@ -77,8 +79,15 @@ bool CAlarmListDlg::OnInitDialog() {
                 p.drawImage(at, image);
             });
     }
+    // The template names neither the list nor the pictures: the list is the dialog's, each
+    // picture is named as the button beside it.
+    for (const auto& [picture, button] :
+         {std::pair{1028, kShowButton}, std::pair{1030, kClearButton},
+          std::pair{1029, kDiscardButton}})
+        if (QWidget* w = GetDlgItem(picture)) w->setAccessibleName(GetDlgItemText(button));
     list_ = Item<QListWidget>(kList);
     if (list_) {
+        list_->setAccessibleName(windowTitle());
         list_->setItemDelegate(new AlarmLineDelegate(this, list_));
         list_->setUniformItemSizes(true);
     }
@@ -114,6 +123,11 @@ void CAlarmListDlg::AddLine(CNote* note) {
     if (list_) {
         auto* item = new QListWidgetItem;
         item->setSizeHint(QSize(0, kLineHeight));
+        // The line is painted: assistive technology reads it from these.
+        item->setData(Qt::AccessibleTextRole,
+                      note->FormatAlarmTime() + u' ' + NoteAccessibleName(*note));
+        item->setData(Qt::AccessibleDescriptionRole,
+                      TitlePartDescription(*note, CNote::TitlePart::Alarm));
         list_->insertItem(at, item);
     }
 }

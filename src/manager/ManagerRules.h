@@ -10,7 +10,7 @@
 #include <optional>
 
 // The note manager's rules that need no window: the layout of the list and the editor,
-// and where the window goes. The list's titles follow note/NoteListTitle.h.
+// and where the window goes. The titles of its lines are the notes' own (NoteListTitle).
 
 // The list and the editor inside a client area of cx x cy below the menu bar.
 struct ManagerLayoutRects {

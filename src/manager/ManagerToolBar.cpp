@@ -31,6 +31,8 @@ CManagerToolBar::CManagerToolBar(CCmdTarget* target, QWidget* parent)
         QAction* action = addAction(ManagerToolBarIcon(image++), QString());
         action->setData(id);
         action->setToolTip(ToolTipFor(id));
+        // The button shows only its picture: assistive technology reads it by its tip.
+        if (QWidget* button = widgetForAction(action)) button->setAccessibleName(action->toolTip());
         connect(action, &QAction::triggered, this, [this, id] { PostCommand(target_, id); });
     }
 }

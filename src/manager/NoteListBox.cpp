@@ -7,13 +7,28 @@
 #include <cmath>
 
 #include "note/Note.h"
+#include "note/NoteAccessible.h"
 #include "note/NoteEdit.h"
 #include "note/NoteListTitle.h"
-#include "platform/Cp949.h"
 #include "platform/LogFont.h"
 #include "res/Pictures.h"
 
 namespace {
+
+// A line stores no text: assistive technology gets the note's name (its title, and whether
+// it is folded) when it asks for the line's.
+class NoteLineItem : public QListWidgetItem {
+public:
+    NoteLineItem(QListWidget* list, CNote* note) : QListWidgetItem(list), note_(note) {}
+    QVariant data(int role) const override {
+        if (role == Qt::AccessibleTextRole)
+            return note_ && !note_->IsDestroyed() ? NoteAccessibleName(*note_) : QString();
+        return QListWidgetItem::data(role);
+    }
+
+private:
+    QPointer<CNote> note_;
+};
 
 constexpr unsigned kFoldedIcon = 377;
 constexpr unsigned kOpenIcon = 169;
@@ -55,7 +70,7 @@ void CNoteListBox::ResetContent() {
 
 void CNoteListBox::AddNote(CNote* note) {
     notes_.append(note);
-    auto* item = new QListWidgetItem(this);
+    auto* item = new NoteLineItem(this, note);
     item->setSizeHint(QSize(0, kLineHeight));
 }
 
@@ -107,8 +122,7 @@ void CNoteListBox::DrawItem(QPainter& p, const QRect& item, CNote* note, bool se
     p.setPen(text);
     p.setBackgroundMode(Qt::TransparentMode);
     const QRect place(QPoint(20, item.top() + 3), QPoint(item.right() + 1 - 9, item.top() + 16));
-    // The title needs at most its 79 bytes, which no more characters than that can give.
-    const QString start = note->Edit() ? note->Edit()->document()->toRawText().left(80) : QString();
-    const std::string bytes = ToCp949(start, true);
-    p.drawText(place, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, NoteListTitle(bytes));
+    const QString title =
+        note->Edit() ? NoteListTitle(*note->Edit()->document()) : NoteListTitle(std::string_view());
+    p.drawText(place, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
 }

@@ -25,6 +25,7 @@
 #include "manager/NoteManagerState.h"
 #include "manager/NoteSearch.h"
 #include "note/Note.h"
+#include "note/NoteAccessible.h"
 #include "note/NoteEdit.h"
 #include "note/TextFile.h"
 #include "platform/LogFont.h"
@@ -75,6 +76,9 @@ CNoteManagerDlg::CNoteManagerDlg(NoteManagerState* manager, QList<CNote*>& notes
     ReplaceDlgItem(kListId, list);
     editor = new CManagerEdit(this);
     ReplaceDlgItem(kEditorId, editor);
+    // The template labels neither: the notes, and the text of the one chosen.
+    list->setAccessibleName(QStringLiteral("쪽지 목록"));
+    editor->setAccessibleName(NoteTextAreaName());
     editorFont = QFont(SubstituteFontFamily(QStringLiteral("굴림")));
     editorFont.setPixelSize(12);
     editor->setFont(editorFont);

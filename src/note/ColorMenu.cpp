@@ -78,12 +78,13 @@ QStyle* SwatchStyle() {
 CColorMenu::CColorMenu(CCmdTarget* owner, QWidget* parent) : QMenu(parent) {
     setStyle(SwatchStyle());
     setContentsMargins(0, 0, 0, 0);
-    static const char* const kNames[4] = {"색 1", "색 2", "색 3", "색 4"};
     for (int i = 0; i < 4; ++i) {
         const unsigned id = ID_COLOR_0 + i;
-        QAction* action = addAction(QString());
+        // The swatch is drawn instead of the text, which names the item to assistive
+        // technology.
+        QAction* action = addAction(NoteColorName(i));
         action->setData(id);
-        action->setToolTip(QString::fromUtf8(kNames[i]));
+        action->setToolTip(NoteColorName(i));
         connect(action, &QAction::triggered, this, [owner, id] { PostCommand(owner, id); });
     }
 }

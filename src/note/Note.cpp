@@ -2,6 +2,7 @@
 #include "note/Note.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QDir>
 #include <QEvent>
@@ -18,6 +19,7 @@
 
 #include "note/Animation.h"
 #include "note/DiscardQuestion.h"
+#include "note/NoteAccessible.h"
 #include "note/NoteEdit.h"
 #include "note/NoteHost.h"
 #include "platform/Cp949.h"
@@ -48,6 +50,7 @@ CNote::CNote(NoteHost* frame, const RECT& rect, const LogFont& font, std::uint32
       noteRect(rect),
       colorIndex(index),
       noteBitmaps_(bitmaps) {
+    InstallNoteAccessibility();
     MapAlarmCommands();
     MapNoteCommands();
     CreateNoteWindow();
@@ -55,6 +58,7 @@ CNote::CNote(NoteHost* frame, const RECT& rect, const LogFont& font, std::uint32
 
 CNote::CNote(NoteHost* frame, const NoteBitmaps& bitmaps)
     : mainFrame(frame), noteBitmaps_(bitmaps) {
+    InstallNoteAccessibility();
     MapAlarmCommands();
     MapNoteCommands();
 }
@@ -88,7 +92,10 @@ void CNote::CreateNoteWindow(std::string_view storedText) {
     workFolder = mainFrame ? mainFrame->WorkFolder() : QDir::currentPath();
 
     edit = new CNoteEdit(this);
-    connect(edit->document(), &QTextDocument::contentsChanged, this, [this] { TellChanged(); });
+    connect(edit->document(), &QTextDocument::contentsChanged, this, [this] {
+        TellChanged();
+        NoteTitleMayHaveChanged(this);
+    });
     PlaceEdit();
     ApplyFont();
     ApplyColors();
@@ -178,6 +185,7 @@ void CNote::Fold() {
     setGeometry(QRect(geometry().topLeft(), QSize(kFoldedWidth, kFoldedHeight)));
     update();
     TellChanged();
+    NoteTitleMayHaveChanged(this);
 }
 
 void CNote::Unfold() {
@@ -192,6 +200,7 @@ void CNote::Unfold() {
     update();
     Reveal(false, true);
     TellChanged();
+    NoteTitleMayHaveChanged(this);
 }
 
 bool CNote::Discard() {
@@ -341,6 +350,53 @@ int CNote::ButtonAt(const QPoint& pos) const {
     for (int button : {ButtonDiscard, ButtonNewNote, ButtonAlarm})
         if (ButtonRect(button).contains(pos)) return button;
     return ButtonNone;
+}
+
+QRect CNote::TitlePartRect(TitlePart part) const {
+    if (folded) return part == TitlePart::Grip ? rect() : QRect();
+    switch (part) {
+        case TitlePart::MenuIcon:
+            return QRect(0, 0, 18, kTitleBottom);
+        case TitlePart::Grip:
+            // The grip lines, between the menu icon and the alarm button.
+            return QRect(QPoint(19, 2), QPoint(std::max(19, width() - 56), 15));
+        case TitlePart::Alarm:
+            return ButtonRect(ButtonAlarm);
+        case TitlePart::NewNote:
+            return ButtonRect(ButtonNewNote);
+        case TitlePart::Discard:
+            return ButtonRect(ButtonDiscard);
+    }
+    return QRect();
+}
+
+void CNote::ClickTitlePart(TitlePart part) {
+    if (destroyed_ || IsInputBlocked(this)) return;
+    if (mainFrame && mainFrame->AnswerRing(this)) return;
+    if (part == TitlePart::Grip) {
+        if (folded)
+            Unfold();
+        else
+            Fold();
+        return;
+    }
+    if (folded) return;
+    switch (part) {
+        case TitlePart::MenuIcon:
+            ShowNoteMenu();
+            break;
+        case TitlePart::Alarm:
+            OnAlarmButton();
+            break;
+        case TitlePart::NewNote:
+            PostCommand(this, ID_NOTE_NEW_FROM_BUTTON);
+            break;
+        case TitlePart::Discard:
+            Discard();
+            break;
+        case TitlePart::Grip:
+            break;
+    }
 }
 
 void CNote::SetHot(int button, ButtonLook look) {
@@ -602,7 +658,18 @@ void CNote::keyPressEvent(QKeyEvent* e) {
         e->accept();
         return;
     }
+    if (IsShiftF10(e)) {
+        ShowNoteMenuAtCursor();
+        e->accept();
+        return;
+    }
     QWidget::keyPressEvent(e);
+}
+
+void CNote::contextMenuEvent(QContextMenuEvent* e) {
+    // The Menu key; a right click on the title strip does nothing, as it always did.
+    if (e->reason() == QContextMenuEvent::Keyboard) ShowNoteMenuAtCursor();
+    e->accept();
 }
 
 void CNote::wheelEvent(QWheelEvent* e) {
@@ -648,8 +715,10 @@ void CNote::OnAlarmButton() {
 }
 
 void CNote::SetAlarmState(int state) {
+    const int previous = alarmState;
     alarmState = state;
     TellChanged();
+    NoteAlarmChanged(this, previous);
     if (state == AlarmRinging && folded) {
         Unfold();
     } else {

@@ -75,6 +75,9 @@ public:
     bool Discard();
     // The note menu at the menu icon's lower-left corner, with the colour submenu.
     void ShowNoteMenu();
+    // The note menu for the keyboard (the Menu key, Shift+F10): at the text cursor, and with
+    // what the title strip does at its end, for those who do not use a pointer.
+    void ShowNoteMenuAtCursor();
     // Greys the items of a menu of the note that do not apply now.
     void InitNoteMenu(QMenu* menu) const;
     // Whether command id is greyed in the note's menus now; false for commands the
@@ -117,6 +120,18 @@ public:
 
     enum { ButtonNone = -1, ButtonDiscard = 0, ButtonNewNote = 1, ButtonAlarm = 2 };
 
+    // What the pointer presses on the title strip, left to right; the grip lines stand for
+    // the double press on the strip.
+    enum class TitlePart { MenuIcon, Grip, Alarm, NewNote, Discard };
+    static constexpr int kTitlePartCount = 5;
+    // Where a part lies now, in client pixels. On the folded tab only the grip is there
+    // (the whole tab, whose double press unfolds); the others are empty.
+    QRect TitlePartRect(TitlePart part) const;
+    // What the pointer does there: a click on the menu icon or a button, a double press on
+    // the grip (fold, or unfold the tab). A ringing note answers its ring instead, as for
+    // any press; a note that takes no input does nothing.
+    void ClickTitlePart(TitlePart part);
+
     // --- The note's alarm (set, cancelled, rung and answered by the alarm clock) ---
     // The alarm button of the title strip: answers a ring, else sets or cancels the alarm
     // while the notes take no input.
@@ -152,6 +167,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void leaveEvent(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
 
 private:
@@ -173,6 +189,9 @@ private:
     bool IsDoublePress();
     // The note menu; a press on a note's title area that closes it goes on to that note.
     void ShowMenuAndPassOnTitlePress();
+    // The note menu with its top-left corner at globalPos. For the keyboard it ends with the
+    // title strip's commands; from the menu icon, the icon shows pressed meanwhile.
+    void ShowNoteMenuAt(const QPoint& globalPos, bool forKeyboard);
     void OnButtonRelease(const QPoint& pos);
 
     // Interactive move and resize: the window manager's when it takes them, else our own.

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "note/NoteEdit.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -15,6 +17,7 @@
 #include <utility>
 
 #include "note/Note.h"
+#include "note/NoteAccessible.h"
 #include "note/NoteHost.h"
 #include "platform/Cp949.h"
 #include "platform/MessageBox.h"
@@ -289,7 +292,28 @@ void CNoteEdit::keyPressEvent(QKeyEvent* e) {
                 break;
         }
     }
+    if (note_ && IsShiftF10(e)) {
+        note_->ShowNoteMenuAtCursor();
+        e->accept();
+        return;
+    }
     QPlainTextEdit::keyPressEvent(e);
+}
+
+void CNoteEdit::contextMenuEvent(QContextMenuEvent* e) {
+    // The Menu key opens the note's menu; a right click keeps the edit's own.
+    if (note_ && e->reason() == QContextMenuEvent::Keyboard) {
+        note_->ShowNoteMenuAtCursor();
+        e->accept();
+        return;
+    }
+    QPlainTextEdit::contextMenuEvent(e);
+}
+
+void CNoteEdit::focusInEvent(QFocusEvent* e) {
+    // Named before assistive technology hears of the focus; nothing is made for it otherwise.
+    if (note_ && QAccessible::isActive()) NameNoteTextArea(this);
+    QPlainTextEdit::focusInEvent(e);
 }
 
 void CNoteEdit::inputMethodEvent(QInputMethodEvent* e) {
@@ -369,6 +393,10 @@ void CNoteEdit::wheelEvent(QWheelEvent* e) {
     const int delta = wheel_.Add(e->angleDelta().y());
     if (delta != 0) HandleWheelRoll(delta, this);
     e->accept();
+}
+
+bool IsShiftF10(const QKeyEvent* e) {
+    return e->key() == Qt::Key_F10 && (e->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
 }
 
 std::string CopyText(const CNoteEdit* edit) {

@@ -12,6 +12,7 @@
 #include "platform/Wheel.h"
 
 class CNote;
+class QKeyEvent;
 
 // The note's text: a plain-text edit without border or scroll bars whose lines wrap at
 // the right edge and which scrolls by itself as typing reaches the last line.
@@ -60,6 +61,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
     void inputMethodEvent(QInputMethodEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
@@ -95,6 +98,10 @@ private:
     Committed lastCommitted_;     // the last composition committed here as a whole
     WheelAccumulator wheel_;
 };
+
+// Shift+F10, which opens a text field's menu from the keyboard as the Menu key does (that
+// one comes as a context menu event of its own).
+bool IsShiftF10(const QKeyEvent* e);
 
 // The whole text as the program's files and wire carry it: CP949 bytes with CR LF
 // line breaks, no terminating zero.

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The one-line title of a note.
+// The title of a note, as lists of notes show it.
 #include "note/NoteListTitle.h"
 
+#include <QTextDocument>
+#include <algorithm>
 #include <string>
 
 #include "platform/Cp949.h"
@@ -31,4 +33,14 @@ QString NoteListTitle(std::string_view text) {
         at += length;
     }
     return title.empty() ? LoadString(IDS_UNTITLED) : FromCp949(title);
+}
+
+QString NoteListTitle(const QTextDocument& document) {
+    // A note holds only what CP949 carries, one byte or more a character: the first 79
+    // bytes come from at most 79 characters.
+    const int length = std::min<int>(document.characterCount() - 1, kTitleBytes);
+    QString head;
+    head.reserve(length);
+    for (int i = 0; i < length; ++i) head.append(document.characterAt(i));
+    return NoteListTitle(ToCp949(head, true));
 }

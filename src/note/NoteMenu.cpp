@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QPointer>
 #include <QTextCursor>
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "note/ColorMenu.h"
 #include "note/Note.h"
@@ -13,8 +15,10 @@
 #include "note/NoteHost.h"
 #include "note/TextFile.h"
 #include "platform/Cp949.h"
+#include "platform/KeyboardTrack.h"
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"
+#include "platform/ModalLoop.h"
 #include "platform/ModalServices.h"
 #include "platform/SystemInfo.h"
 #include "res/CommandIds.h"
@@ -51,6 +55,41 @@ void GreyItems(const CNote* note, QMenu* menu) {
                 break;
         }
     }
+}
+
+// Without a pointer the title strip cannot be pressed nor dragged: its commands, named as
+// the note manager names them, and moving and sizing with the keys end the keyboard's note
+// menu.
+void AddTitleStripItems(QMenu* menu, CNote* note) {
+    const std::pair<unsigned, unsigned> items[] = {
+        {ID_TOGGLE_ALARM, ID_TOGGLE_ALARM},
+        note->IsFolded() ? std::pair{ID_UNFOLD, ID_UNFOLD} : std::pair{ID_FOLD, ID_FOLD},
+        {ID_NOTE_NEW_FROM_BUTTON, ID_MANAGER_NEW},
+        {ID_DISCARD_NOTE, ID_DISCARD},
+    };
+    menu->addSeparator();
+    for (const auto& [command, text] : items) {
+        QAction* action = menu->addAction(ToolTipText(text));
+        action->setData(command);
+        const unsigned id = command;
+        QObject::connect(action, &QAction::triggered, menu, [note, id] { PostCommand(note, id); });
+    }
+    // Dragging the strip (or a grip) with the keys instead, once the menu has gone.
+    const auto addTrack = [&](const char* text, KeyboardTrack track) {
+        QAction* action = menu->addAction(QString::fromUtf8(text));
+        QObject::connect(action, &QAction::triggered, menu, [note, track] {
+            QMetaObject::invokeMethod(
+                note,
+                [note, track] {
+                    if (!IsInputBlocked(note))
+                        StartKeyboardTrack(note, track, QSize(CNote::kMinWidth, CNote::kMinHeight));
+                },
+                Qt::QueuedConnection);
+        });
+    };
+    menu->addSeparator();
+    addTrack("이동", KeyboardTrack::Move);
+    if (!note->IsFolded()) addTrack("크기 조정", KeyboardTrack::Size);
 }
 
 }  // namespace
@@ -92,6 +131,9 @@ void CNote::MapNoteCommands() {
     MapCommand(
         ID_DISCARD_NOTE, [this] { Discard(); }, enabled(ID_DISCARD_NOTE));
     MapCommand(ID_FOLD, [this] { Fold(); });
+    // What the title strip does, for the keyboard's note menu.
+    MapCommand(ID_UNFOLD, [this] { Unfold(); });
+    MapCommand(ID_TOGGLE_ALARM, [this] { OnAlarmButton(); });
     MapCommand(
         ID_NETWORK_SEND,
         [this] {
@@ -150,9 +192,28 @@ void CNote::InitNoteMenu(QMenu* menu) const {
 }
 
 void CNote::ShowNoteMenu() {
+    ShowNoteMenuAt(mapToGlobal(QPoint(0, kTitleStripHeight)), false);
+}
+
+void CNote::ShowNoteMenuAtCursor() {
+    // Below the text cursor, as text fields do; on the folded tab, below the tab.
+    QPoint at(0, height());
+    if (!folded && edit) {
+        const QRect cursor = edit->cursorRect();
+        const QRect area = edit->viewport()->rect();
+        const QPoint below(std::clamp(cursor.left(), area.left(), area.right()),
+                           std::clamp(cursor.bottom() + 1, area.top(), area.bottom()));
+        at = edit->viewport()->mapTo(this, below);
+    }
+    ShowNoteMenuAt(mapToGlobal(at), true);
+}
+
+void CNote::ShowNoteMenuAt(const QPoint& globalPos, bool forKeyboard) {
     QPointer<CNote> self(this);
-    menuIconInverted_ = true;
-    repaint(QRect(0, 0, 18, 18));
+    if (!forKeyboard) {
+        menuIconInverted_ = true;
+        repaint(QRect(0, 0, 18, 18));
+    }
 
     std::unique_ptr<QMenu> menu = LoadPopupMenu(IDR_NOTE_MENU, 0, this);
     if (menu) {
@@ -163,18 +224,21 @@ void CNote::ShowNoteMenu() {
         menu->insertMenu(
             items.size() > kColorSubmenuPosition ? items[kColorSubmenuPosition] : nullptr,
             colors.get());
+        if (forKeyboard) AddTitleStripItems(menu.get(), this);
         InitNoteMenu(menu.get());
         // A note that goes while its menu is open takes the menu with it.
         QMenu* shown = menu.get();
         QObject::connect(this, &QObject::destroyed, shown, [shown] { shown->hide(); });
-        TrackPopupMenu(menu.get(), mapToGlobal(QPoint(0, 18)));
+        TrackPopupMenu(menu.get(), globalPos);
         colors.reset();
         menu.reset();
     }
     if (!self) return;
     colorSubmenu = nullptr;
-    menuIconInverted_ = false;
-    repaint(QRect(0, 0, 18, 18));
+    if (!forKeyboard) {
+        menuIconInverted_ = false;
+        repaint(QRect(0, 0, 18, 18));
+    }
 }
 
 void CNote::ChangeColor(int index) {

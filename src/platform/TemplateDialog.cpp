@@ -85,6 +85,29 @@ bool IsButtonKind(const ControlTemplate& c) {
 bool IsAutoRadio(const ControlTemplate& c) {
     return IsButtonKind(c) && (c.style & CS_AUTO_RADIO);
 }
+bool IsGroupBox(const ControlTemplate& c) {
+    return IsButtonKind(c) && (c.style & CS_GROUP_BOX);
+}
+bool HasName(const char* text) {
+    return !LabelName(text).isEmpty();
+}
+// Controls that show a text of their own, which names them.
+bool ShowsOwnText(const ControlTemplate& c) {
+    if (c.kind == ControlKind::Static) return true;
+    if (c.kind != ControlKind::Button || (c.style & CS_OWNER_DRAW)) return false;
+    return HasName(c.text);
+}
+// Texts that name what stands beside them on their row.
+bool NamesNeighbour(const ControlTemplate& c) {
+    if (!HasName(c.text)) return false;
+    return c.kind == ControlKind::Static ||
+           (IsButtonKind(c) && (c.style & (CS_AUTO_RADIO | CS_AUTO_CHECK)));
+}
+
+// Beside on a row: at most this many dialog units apart.
+constexpr int kLabelGap = 10;
+// A combo box's template height is its dropped list's; the box itself is a line high.
+constexpr int kRowHeight = 14;
 
 }  // namespace
 
@@ -102,6 +125,38 @@ std::vector<std::vector<int>> RadioGroups(const DialogTemplate& tpl) {
         previous = &c;
     }
     return groups;
+}
+
+QString LabelName(const char* text) {
+    QString name = QString::fromUtf8(text).simplified();
+    if (name.endsWith(u':')) name.chop(1);
+    return name.trimmed();
+}
+
+int LabelOfControl(const DialogTemplate& tpl, std::size_t index) {
+    if (index >= tpl.controls.size()) return -1;
+    const ControlTemplate& c = tpl.controls[index];
+    if (ShowsOwnText(c) || IsGroupBox(c) || c.kind == ControlKind::StaticPicture) return -1;
+    const int top = c.y, bottom = c.y + std::min(c.h, kRowHeight);
+    int best = -1, bestGap = kLabelGap + 1;
+    for (std::size_t i = 0; i < tpl.controls.size(); ++i) {
+        const ControlTemplate& l = tpl.controls[i];
+        if (i == index || !NamesNeighbour(l)) continue;
+        const int middle = l.y + l.h / 2;
+        if (middle < top || middle > bottom) continue;
+        const int gap = l.x >= c.x + c.w ? l.x - (c.x + c.w) : c.x - (l.x + l.w);
+        if (gap < -2 || gap >= bestGap) continue;
+        best = static_cast<int>(i);
+        bestGap = gap;
+    }
+    if (best >= 0) return best;
+    for (std::size_t i = 0; i < tpl.controls.size(); ++i) {
+        const ControlTemplate& g = tpl.controls[i];
+        if (IsGroupBox(g) && HasName(g.text) && g.x <= c.x && g.y <= c.y &&
+            c.x + c.w <= g.x + g.w && c.y + std::min(c.h, kRowHeight) <= g.y + g.h)
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 void MakeSuggestionBox(QComboBox* combo) {
@@ -151,6 +206,7 @@ void CDialog::Build(const DialogTemplate& tpl) {
     }
 
     std::vector<QWidget*> groupBoxes;
+    std::vector<QWidget*> built;  // by template index
     for (const ControlTemplate& c : tpl.controls) {
         const QString text = QString::fromUtf8(c.text);
         const QRect rect = MapDialogRect(c.x, c.y, c.w, c.h);
@@ -259,6 +315,7 @@ void CDialog::Build(const DialogTemplate& tpl) {
                 break;
             }
         }
+        built.push_back(widget);
         if (!widget) continue;
         if (c.style & CS_HIDDEN) widget->setHidden(true);
         if (c.id != IDC_STATIC) {
@@ -267,6 +324,19 @@ void CDialog::Build(const DialogTemplate& tpl) {
         }
     }
     for (QWidget* box : groupBoxes) box->lower();
+
+    // Controls without a text of their own are named by the label beside them; a text
+    // label also points to its control (the relation combo boxes are read by).
+    for (std::size_t i = 0; i < tpl.controls.size(); ++i) {
+        const int label = LabelOfControl(tpl, i);
+        if (label < 0 || !built[i]) continue;
+        const QString name = LabelName(tpl.controls[label].text);
+        built[i]->setAccessibleName(name);
+        // An editable box takes the focus in its line, which is read on its own.
+        if (auto* combo = qobject_cast<QComboBox*>(built[i]); combo && combo->lineEdit())
+            combo->lineEdit()->setAccessibleName(name);
+        if (auto* text = qobject_cast<QLabel*>(built[label])) text->setBuddy(built[i]);
+    }
 
     setFixedSize(MapDialogRect(0, 0, tpl.width, tpl.height).size());
 }

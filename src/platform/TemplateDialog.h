@@ -20,6 +20,14 @@ class QPainter;
 // consecutive auto radios, split where the numbering jumps by more than 2.
 std::vector<std::vector<int>> RadioGroups(const DialogTemplate& tpl);
 
+// The control whose text names control `index` of tpl for assistive technology, as a
+// control index, or -1: for a control that shows no text of its own (an edit, a combo or
+// list box, a button without text), the text, radio or check box beside it on its row,
+// the nearer when there are two, else the group box around it.
+int LabelOfControl(const DialogTemplate& tpl, std::size_t index);
+// That control's text as a name: without the colon and the spaces around it.
+QString LabelName(const char* text);
+
 // Makes combo an editable box whose list only suggests: what is typed stays as typed,
 // never completed from the list ("2" stays 2 beside "20") nor added to it.
 void MakeSuggestionBox(QComboBox* combo);

@@ -6,6 +6,10 @@ QColor NoteColor(int colorIndex) {
     return QColor(e.red, e.green, e.blue);
 }
 
+QString NoteColorName(int colorIndex) {
+    return QStringLiteral("색 %1").arg(colorIndex + 1);
+}
+
 QColor InverseNoteColor(int colorIndex) {
     const QColor c = NoteColor(colorIndex);
     return QColor(255 - c.red(), 255 - c.green(), 255 - c.blue());

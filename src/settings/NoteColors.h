@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QColor>
+#include <QString>
 #include <array>
 #include <cstdint>
 
@@ -18,6 +19,8 @@ inline constexpr std::array<NoteColorEntry, 4> noteColorTable{{
 
 // The colour of index; an index outside 0..3 paints as colour 0.
 QColor NoteColor(int colorIndex);
+// What colour index is called where only its swatch shows: "색 1" to "색 4".
+QString NoteColorName(int colorIndex);
 // The inverse (255 - each component) of NoteColor(colorIndex).
 QColor InverseNoteColor(int colorIndex);
 // A COLORREF (0x00BBGGRR) as a QColor and back.

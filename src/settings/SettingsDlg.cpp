@@ -133,6 +133,9 @@ CSettingsDlg::CSettingsDlg(const NoteSettings& s, SettingsHost& host)
       openedDiscardSound_(s.discardSound),
       openedUserName_(s.userName) {
     for (int i = 0; i < 4; ++i) {
+        // Only a swatch shows: named as the colour menu names it.
+        if (QWidget* button = GetDlgItem(kFirstColorButton + i))
+            button->setAccessibleName(NoteColorName(i));
         SetOwnerDraw(kFirstColorButton + i,
                      [this, i](QPainter& painter, const QRect& rect, bool, bool focused) {
                          PaintColorButton(i, painter, rect, focused);

@@ -8,6 +8,7 @@
 
 #include "AlarmFixture.h"
 #include "alarm/AlarmListDlg.h"
+#include "common/AccessibleNames.h"
 #include "res/Pictures.h"
 #include "settings/NoteDialog.h"
 
@@ -161,6 +162,23 @@ TEST_F(AlarmList, F1InANoteOpensOneUncountedListAndMarksANoteDialogOpen) {
     });
     PostCommand(frame.get(), ID_HELP);
     EXPECT_TRUE(QTest::qWaitFor([&] { return looked; }, 5000));
+}
+
+TEST_F(AlarmList, AScreenReaderFindsEveryControlNamedAndEachLinesTimeAndTitle) {
+    CNote* waiting = frame->allNotes.first();
+    waiting->Edit()->setPlainText("회의");
+    Arm(waiting, SeoulTime(2006, 3, 15, 15, 5));
+    CNote* ringing = RingingNote("ring");
+    CAlarmListDlg dialog(frame->alarms.alarmNotes, frame->alarms.ringQueue);
+    dialog.show();
+    ASSERT_EQ(dialog.Lines(), (QList<CNote*>{ringing, waiting}));
+    EXPECT_EQ(UnnamedTabStops(&dialog), QStringList());
+    QAccessibleInterface* list =
+        QAccessible::queryAccessibleInterface(dialog.Item<QListWidget>(2301));
+    ASSERT_EQ(list->childCount(), 2);
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name), ringing->FormatAlarmTime() + " ring");
+    EXPECT_EQ(list->child(0)->text(QAccessible::Description), "알람이 울리고 있습니다.");
+    EXPECT_EQ(list->child(1)->text(QAccessible::Name), "2006-03-15 오후 03:05 회의");
 }
 
 }  // namespace

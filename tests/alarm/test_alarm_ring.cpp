@@ -9,6 +9,7 @@
 
 #include "AlarmFixture.h"
 #include "alarm/AlarmDialogs.h"
+#include "common/AccessibleNames.h"
 #include "note/DiscardQuestion.h"
 #include "platform/ModalLoop.h"
 #include "settings/NoteDialog.h"
@@ -574,4 +575,17 @@ TEST(DiscardQuestionTable, AllEightRows) {
             << r.text << " " << r.state << " " << r.skip;
 }
 
+TEST_F(AlarmRing, AScreenReaderFindsEveryControlOfTheAlarmDialogsNamed) {
+    CAlarmSetDlg set(frame->allNotes.first());
+    set.show();
+    EXPECT_EQ(UnnamedTabStops(&set), QStringList());
+    CNote* note = RingingNote("text");
+    QStringList unnamed{"not shown"};
+    WhenShown<CAlarmRingDlg>([&](CAlarmRingDlg* d) {
+        unnamed = UnnamedTabStops(d);
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    EXPECT_TRUE(frame->alarms.AnswerRing(note));
+    EXPECT_EQ(unnamed, QStringList());
+}
 }  // namespace

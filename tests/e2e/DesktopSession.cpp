@@ -97,6 +97,7 @@ int ConnectUnix(const QString& path) {
 
 constexpr char kRootTemplate[] = "/tmp/dz-e2e-XXXXXX";
 constexpr char kOwnerFile[] = "owner.pid";
+constexpr char kBusLauncher[] = "/usr/libexec/at-spi-bus-launcher";
 
 // A test process that a sanitizer or a signal ended ran no destructor: its folder stays
 // behind. Remove those whose test process is gone (its helpers died with it).
@@ -263,6 +264,12 @@ testing::AssertionResult DesktopSession::Start(const SessionOptions& options) {
     }
     if (options.trayHost) {
         if (auto result = StartTrayHost(); !result) return result;
+    }
+    if (options.accessibilityBus) {
+        if (sessionBus_.isEmpty()) {
+            if (auto result = StartBus(false, &sessionBus_); !result) return result;
+        }
+        if (auto result = StartAccessibilityBus(); !result) return result;
     }
 
     // What is on the screen now belongs to the session, not to the test.
@@ -482,6 +489,31 @@ testing::AssertionResult DesktopSession::StartBus(bool system, QString* address)
     return testing::AssertionSuccess();
 }
 
+testing::AssertionResult DesktopSession::StartAccessibilityBus() {
+    if (!QFileInfo::exists(kBusLauncher))
+        return testing::AssertionFailure() << kBusLauncher << " is missing (at-spi2-core)";
+    if (auto result = StartHelper(kBusLauncher, {"--launch-immediately"}); !result) return result;
+    QDBusConnection bus = QDBusConnection::connectToBus(sessionBus_, "accessibility-bus");
+    const QDBusMessage ask = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
+                                                            "org.a11y.Bus", "GetAddress");
+    QString error;
+    WaitUntil(
+        [&] {
+            const QDBusMessage reply = bus.call(ask, QDBus::Block, 2000);
+            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+                accessibilityBus_ = reply.arguments().first().toString();
+            else
+                error = reply.errorMessage();
+            return !accessibilityBus_.isEmpty();
+        },
+        20000);
+    QDBusConnection::disconnectFromBus("accessibility-bus");
+    if (accessibilityBus_.isEmpty())
+        return testing::AssertionFailure()
+               << "the accessibility bus did not come up: " << error.toStdString();
+    return testing::AssertionSuccess();
+}
+
 testing::AssertionResult DesktopSession::StartGnomeShell() {
     // As in a home the shell has seen before: it watches the folder for entries to come.
     QDir().mkpath(DataHome() + "/applications");
@@ -639,7 +671,7 @@ testing::AssertionResult DesktopSession::StartHelper(const QString& program,
     DieWithParent(*process);
     process->setProcessEnvironment(Env());
     process->setProcessChannelMode(QProcess::MergedChannels);
-    process->setStandardOutputFile(Root() + "/" + program + ".log");
+    process->setStandardOutputFile(Root() + "/" + QFileInfo(program).fileName() + ".log");
     process->setStandardInputFile(QProcess::nullDevice());
     process->start(program, args);
     if (!process->waitForStarted(10000)) {

@@ -69,6 +69,9 @@ struct SessionOptions {
     } desktop = Desktop::Openbox;
     // Sway only: the number of outputs, side by side, each width x height.
     int outputs = 1;
+    // A private session bus (unless the desktop brings one) with the accessibility bus
+    // (at-spi-bus-launcher, the registry started on demand) that a screen reader reads.
+    bool accessibilityBus = false;
 };
 
 // One top-level window as the X server and the window manager see it.
@@ -148,6 +151,9 @@ public:
     // The address of the session's own session bus, empty when it has none (Xfce and
     // GnomeShell have one; Env() gives it to the program).
     QString SessionBusAddress() const { return sessionBus_; }
+    // The address of the accessibility bus, empty unless the session was started with
+    // accessibilityBus.
+    QString AccessibilityBusAddress() const { return accessibilityBus_; }
 
     // The display name, e.g. ":3".
     QString Display() const { return display_; }
@@ -247,6 +253,8 @@ private:
     // A dbus-daemon of the session's own: the session bus, or with a system bus's
     // configuration the system bus; its address goes to *address.
     testing::AssertionResult StartBus(bool system, QString* address);
+    // at-spi-bus-launcher on the session bus, and the address of its bus.
+    testing::AssertionResult StartAccessibilityBus();
     // The compositor in a window on Xvfb now serves the program on display: input and
     // screenshots stay with Xvfb.
     testing::AssertionResult NestIn(const QString& display);
@@ -283,6 +291,7 @@ private:
     QString swaySocket_;
     QString sessionBus_;
     QString systemBus_;
+    QString accessibilityBus_;
     QString xauthority_;         // mutter's Xwayland lets in only who shows its cookie
     QProcess* panel_ = nullptr;  // xfce4-panel, one of helpers_ while it runs
     int buttonsHeld_ = 0;

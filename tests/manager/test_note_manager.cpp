@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include "ManagerFixture.h"
+#include "common/AccessibleNames.h"
 #include "common/WhenShown.h"
 #include "note/StateFile.h"
 #include "res/Strings.h"
@@ -487,6 +488,21 @@ TEST_F(Manager, SettingsArePassedOnToTheMainFrame) {
     }
     EXPECT_EQ(depthInside, -2);
     EXPECT_EQ(g_modalDepth, 0);
+}
+
+TEST_F(Manager, AScreenReaderFindsEveryControlNamedAndEachLinesTitle) {
+    NewNote("첫 쪽지\n둘째 줄");
+    CNote* folded = NewNote(QString::fromUtf8("\x01접은\x1b 쪽지"));
+    folded->Fold();
+    CNoteManagerDlg& d = Open();
+    EXPECT_EQ(UnnamedTabStops(&d), QStringList());
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(d.list);
+    EXPECT_EQ(list->text(QAccessible::Name), "쪽지 목록");
+    QStringList lines;
+    for (int i = 0; i < list->childCount(); ++i) lines << list->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(lines, (QStringList{"첫 쪽지", "접은 쪽지 (접힘)"}));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(d.editor)->text(QAccessible::Name),
+              "쪽지 내용");
 }
 
 }  // namespace

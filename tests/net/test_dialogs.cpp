@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "NetTestSupport.h"
+#include "common/AccessibleNames.h"
 #include "net/NetDialogs.h"
 #include "note/Note.h"
 #include "note/NoteEdit.h"
@@ -115,6 +116,26 @@ TEST(SendDialog, ClosesWhenItsNoteEndsAndLeavesTheOtherNotesUsable) {
     EXPECT_TRUE(blockedWhileOpen);
     EXPECT_FALSE(IsInputBlocked(other));
     EXPECT_TRUE(QFile::exists(net.frame->network->addressFilePath));  // the book is still written
+}
+
+TEST(SendDialog, AScreenReaderFindsEveryControlOfItAndOfTheRecipientEditorNamed) {
+    NetFrame net;
+    ASSERT_TRUE(net.ok);
+    CNote* note = net.frame->allNotes.first();
+    QStringList unnamed{"not shown"}, editorUnnamed{"not shown"};
+    DialogAnswer<CRecipientDlg> editor([&](CRecipientDlg* d) {
+        editorUnnamed = UnnamedTabStops(d);
+        d->EndDialog(IDCANCEL);
+    });
+    CSendDlg dialog(note, *net.frame->network);
+    QTimer::singleShot(0, [&] {
+        unnamed = UnnamedTabStops(&dialog);
+        dialog.OnCommand(1093);  // 추가
+        dialog.EndDialog(IDCANCEL);
+    });
+    dialog.DoModal();
+    EXPECT_EQ(unnamed, QStringList());
+    EXPECT_EQ(editorUnnamed, QStringList());
 }
 
 TEST(SendDialog, AnAddressFileThatCouldNotBeReadIsNeverSavedOver) {

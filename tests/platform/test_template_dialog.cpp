@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,8 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <set>
+#include <utility>
 
 #include "platform/LogFont.h"
 #include "platform/ModalLoop.h"
@@ -241,3 +244,77 @@ TEST(TemplateDialog, EditableComboBoxesKeepWhatIsTypedBesideTheirList) {
 }
 
 }  // namespace
+
+// What Tab reaches in a dialog, in order: the controls that take the focus by Tab.
+std::vector<int> TabOrder(const CDialog& dialog, const DialogTemplate& tpl) {
+    std::vector<int> ids;
+    const QWidget* start = &dialog;
+    for (QWidget* w = start->nextInFocusChain(); w && w != start; w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(&dialog)) continue;
+        for (const ControlTemplate& c : tpl.controls)
+            if (c.id != IDC_STATIC && dialog.GetDlgItem(c.id) == w) ids.push_back(c.id);
+    }
+    return ids;
+}
+
+TEST(TemplateDialog, TabFollowsTheTemplatesOrderAndEveryControlItReachesHasAName) {
+    // Controls that show neither a text nor a label beside them: their dialogs name them.
+    const std::set<std::pair<unsigned, int>> namedByTheirDialogs{
+        {147, 1078}, {147, 1087}, {500, 2301}, {500, 1028}, {500, 1029}, {500, 1030}};
+    for (const DialogTemplate& tpl : AllDialogTemplates()) {
+        SCOPED_TRACE(tpl.id);
+        CDialog dialog(tpl.id);
+        std::vector<int> inTemplateOrder;
+        for (const ControlTemplate& c : tpl.controls) {
+            QWidget* w = c.id == IDC_STATIC ? nullptr : dialog.GetDlgItem(c.id);
+            if (!w || !(w->focusPolicy() & Qt::TabFocus) || (c.style & CS_HIDDEN)) continue;
+            inTemplateOrder.push_back(c.id);
+            const QString name = QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name);
+            EXPECT_EQ(name.isEmpty(), namedByTheirDialogs.contains({tpl.id, c.id})) << c.id;
+        }
+        EXPECT_EQ(TabOrder(dialog, tpl), inTemplateOrder);
+    }
+}
+
+TEST(TemplateDialog, AControlWithoutTextIsNamedByTheLabelBesideIt) {
+    const struct {
+        unsigned dialog;
+        int id;
+        const char* name;
+    } cases[] = {
+        {120, 1068, "년"},  // the label after the box
+        {120, 1065, "시"},
+        {129, 1046, "쪽지 생성"},  // the colon and the spaces around it left out
+        {129, 1040, "알람 소리"},
+        {129, 1039, "알람 설정 기간"},  // none beside it: the group box around it
+        {158, 1020, "알람연장"},        // the radio button before it
+        {501, 1092, "받을 사람"},
+        {502, 1072, "받는 사람 주소"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        CDialog dialog(c.dialog);
+        QWidget* w = dialog.GetDlgItem(c.id);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name),
+                  QString::fromUtf8(c.name));
+    }
+    // A label of text also points to its control, as combo boxes are read by it.
+    CDialog settings(129);
+    bool found = false;
+    for (QLabel* label : settings.findChildren<QLabel*>())
+        if (label->text().contains(QString::fromUtf8("쪽지 생성"))) {
+            EXPECT_EQ(label->buddy(), settings.GetDlgItem(1046));
+            found = true;
+        }
+    EXPECT_TRUE(found);
+}
+
+TEST(TemplateDialog, AReplacedControlKeepsItsPlaceInTheTabOrder) {
+    const DialogTemplate& tpl = *FindDialogTemplate(147);
+    CDialog dialog(147);
+    const std::vector<int> before = TabOrder(dialog, tpl);
+    dialog.ReplaceDlgItem(1078, new QListWidget);
+    dialog.ReplaceDlgItem(1087, new QPlainTextEdit);
+    EXPECT_EQ(TabOrder(dialog, tpl), before);
+}

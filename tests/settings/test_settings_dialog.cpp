@@ -9,10 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <memory>
 
 #include "app/MainFrame.h"
+#include "common/AccessibleNames.h"
 #include "common/FrameFixture.h"
 #include "common/WhenShown.h"
 #include "platform/Cp949.h"
@@ -473,4 +475,21 @@ TEST_F(StartupEntry, AnEntryThatCannotBeWrittenIsSaidAndOkStillCloses) {
     EXPECT_EQ(dialog->noteWidth, 150);
 }
 
+TEST_F(SettingsDialog, AScreenReaderFindsEveryControlNamed) {
+    auto dialog = Open(frame->settings);
+    EXPECT_EQ(UnnamedTabStops(dialog.get()), QStringList());
+    QStringList colours;
+    for (int id = 1035; id <= 1038; ++id)
+        colours << QAccessible::queryAccessibleInterface(dialog->GetDlgItem(id))
+                       ->text(QAccessible::Name);
+    EXPECT_EQ(colours, (QStringList{"색 1", "색 2", "색 3", "색 4"}));
+    // A sound box is read by its text, and labelled by the text before it.
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(dialog->GetDlgItem(1046));
+    const auto labels = box->relations(QAccessible::Label);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels.first().first->text(QAccessible::Name), "쪽지 생성 :");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(dialog->Item<QComboBox>(1046)->lineEdit())
+                  ->text(QAccessible::Name),
+              "쪽지 생성");
+}
 }  // namespace
