@@ -68,7 +68,7 @@ bool WriteAllAt(int fd, std::string_view bytes, int* err) {
 
 // The file itself, when no new file may be made beside it.
 bool WriteInPlace(const QByteArray& target, std::string_view bytes, bool flushToDisk,
-                  const char** step, int* err) {
+                  const char** step, int* err, FileStamp* written) {
     const int fd = ::open(target.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         *step = "open";
@@ -98,6 +98,7 @@ bool WriteInPlace(const QByteArray& target, std::string_view bytes, bool flushTo
         *step = "flush";
         *err = errno;
     }
+    if (ok && written) *written = StampOfDescriptor(fd);
     if (::close(fd) != 0 && ok) {
         ok = false;
         *step = "close";
@@ -142,7 +143,8 @@ int CreateTemporary(const QByteArray& folder, const QByteArray& name, mode_t mod
 
 }  // namespace
 
-bool SafeSave(const QString& path, std::string_view bytes, QString* error, bool flushToDisk) {
+bool SafeSave(const QString& path, std::string_view bytes, QString* error, bool flushToDisk,
+              FileStamp* written) {
     auto fail = [error](const QString& why) {
         if (error) *error = why;
         return false;
@@ -175,7 +177,7 @@ bool SafeSave(const QString& path, std::string_view bytes, QString* error, bool 
         if (keepMode && S_ISREG(old.st_mode) && (err == EACCES || err == EPERM)) {
             const char* step = "write";
             int inPlaceErr = 0;
-            if (WriteInPlace(target, bytes, flushToDisk, &step, &inPlaceErr)) return true;
+            if (WriteInPlace(target, bytes, flushToDisk, &step, &inPlaceErr, written)) return true;
             if (inPlaceErr != EACCES && inPlaceErr != EPERM) return fail(Reason(step, inPlaceErr));
         }
         return fail(Reason("create", err));
@@ -191,6 +193,9 @@ bool SafeSave(const QString& path, std::string_view bytes, QString* error, bool 
         err = errno;
         step = "flush";
     }
+    // A rename keeps the file and its modification time.
+    FileStamp stamp;
+    if (ok) stamp = StampOfDescriptor(fd);
     if (::close(fd) != 0 && ok) {
         ok = false;
         err = errno;
@@ -205,6 +210,7 @@ bool SafeSave(const QString& path, std::string_view bytes, QString* error, bool 
         ::unlink(tempPath.constData());
         return fail(Reason(step, err));
     }
+    if (written) *written = stamp;
     if (flushToDisk) {
         // The rename itself lasts only once the folder is on disk.
         const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
