@@ -28,7 +28,12 @@ TEST(DesktopMerge, EveryChangeOnEitherSideSurvives) {
         Pairs same;
     } cases[] = {
         {"a note made elsewhere comes", {1}, {1, 2}, {Here(1, 1)}, {}, {1}, {}},
-        {"a note discarded elsewhere closes here", {1, 2}, {1}, {Here(1, 1), Here(2, 2)}, {1}, {},
+        {"a note discarded elsewhere closes here",
+         {1, 2},
+         {1},
+         {Here(1, 1), Here(2, 2)},
+         {1},
+         {},
          {}},
         {"a note changed elsewhere: the old one closes, the new one comes",
          {1, 2},
@@ -37,18 +42,43 @@ TEST(DesktopMerge, EveryChangeOnEitherSideSurvives) {
          {1},
          {1},
          {}},
-        {"discarded elsewhere but changed here: it stays", {1, 2}, {1}, {Here(1, 1), Here(2, 5)},
-         {}, {}, {}},
+        {"discarded elsewhere but changed here: it stays",
+         {1, 2},
+         {1},
+         {Here(1, 1), Here(2, 5)},
+         {},
+         {},
+         {}},
         {"changed on both sides: both versions", {1}, {3}, {Here(1, 4)}, {}, {0}, {}},
         {"the same change on both sides: one note", {1}, {3}, {Here(1, 3)}, {}, {}, {{0, 0}}},
-        {"a note made here stays when the file does not have it", {1}, {1, 2},
-         {Here(1, 1), Here(0, 7)}, {}, {1}, {}},
-        {"a note the user holds is never closed", {1, 2}, {1}, {Here(1, 1), Here(2, 2, true)}, {},
-         {}, {}},
-        {"two equal notes, one discarded elsewhere: one closes", {1, 1}, {1},
-         {Here(1, 1), Here(1, 1)}, {0}, {}, {}},
-        {"an equal note made elsewhere comes beside the one here", {1}, {1, 1}, {Here(1, 1)}, {},
-         {0}, {}},
+        {"a note made here stays when the file does not have it",
+         {1},
+         {1, 2},
+         {Here(1, 1), Here(0, 7)},
+         {},
+         {1},
+         {}},
+        {"a note the user holds is never closed",
+         {1, 2},
+         {1},
+         {Here(1, 1), Here(2, 2, true)},
+         {},
+         {},
+         {}},
+        {"two equal notes, one discarded elsewhere: one closes",
+         {1, 1},
+         {1},
+         {Here(1, 1), Here(1, 1)},
+         {0},
+         {},
+         {}},
+        {"an equal note made elsewhere comes beside the one here",
+         {1},
+         {1, 1},
+         {Here(1, 1)},
+         {},
+         {0},
+         {}},
         {"nothing changed", {1, 2}, {2, 1}, {Here(1, 1), Here(2, 2)}, {}, {}, {}},
     };
     for (const auto& c : cases) {
@@ -77,11 +107,11 @@ TEST(DesktopMerge, ConflictCopiesOfTheSyncToolsAreToldByTheirNames) {
         const char* name;
         bool copy;
     } cases[] = {
-        {"duduzoz.sync-conflict-20270104-081500-ABCDEFG.dsk", true},   // Syncthing
-        {"duduzoz (conflicted copy 2027-01-04 081500).dsk", true},     // Nextcloud
-        {"duduzoz (conflicted copy kim 2027-01-04 081500).dsk", true}, // Nextcloud, newer
-        {"duduzoz (Kim's conflicted copy 2027-01-04).dsk", true},      // Dropbox
-        {"duduzoz_conflict-20270104-081500.dsk", true},                // ownCloud
+        {"duduzoz.sync-conflict-20270104-081500-ABCDEFG.dsk", true},             // Syncthing
+        {"duduzoz (conflicted copy 2027-01-04 081500).dsk", true},               // Nextcloud
+        {"duduzoz (conflicted copy kim 2027-01-04 081500).dsk", true},           // Nextcloud, newer
+        {"duduzoz (Kim's conflicted copy 2027-01-04).dsk", true},                // Dropbox
+        {"duduzoz_conflict-20270104-081500.dsk", true},                          // ownCloud
         {"duduzoz (SFConflict kim@example.org 2027-01-04-08-15-00).dsk", true},  // Seafile
         {"duduzoz.dsk", false},
         {"duduzoz.dsk.1", false},
