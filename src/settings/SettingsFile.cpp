@@ -100,7 +100,10 @@ bool SettingsFile::ReadBytes(const QString& path, std::string* bytes, FileStamp*
 }
 
 bool SettingsFile::ChangedHere(const NoteSettings& settings) const {
-    return SerializeSettings(settings, {}) != SerializeSettings(synced_, {});
+    // Whether the notes are shown is this screen's, never a change to keep from others.
+    NoteSettings here = settings;
+    here.notesShown = synced_.notesShown;
+    return SerializeSettings(here, {}) != SerializeSettings(synced_, {});
 }
 
 void SettingsFile::KeepAside(const std::string& bytes) const {
