@@ -607,6 +607,26 @@ TEST_F(UserFolderFrame, AReplacementThatCannotBeReadLosesNoNoteHere) {
     }
 }
 
+TEST_F(UserFolderFrame, AFolderThatVanishesClosesNoNoteAndIsSavedToOnceItIsBack) {
+    Write(State(), Header(2) + Record({10, 10, 250, 220}, "a") + Record({300, 10, 540, 220}, "b"));
+    Start();
+    ASSERT_TRUE(QDir(folder).removeRecursively());  // unmounted
+    frame->stateFile.TakeInOutsideChange();
+    QTest::qWait(0);
+    EXPECT_EQ(NoteTexts(frame->allNotes), (Texts{"a", "b"}));
+    frame->SaveDesktopState();
+    ASSERT_EQ(modal.messages().size(), 1);
+    EXPECT_EQ(modal.messages()[0].text, LoadString(57361));
+
+    ASSERT_TRUE(QDir().mkpath(folder));
+    frame->SaveDesktopState();
+    EXPECT_EQ(FileTexts(State()), (Texts{"a", "b"}));
+    // Watched again: a note made elsewhere comes.
+    Replace(State(), Header(3) + Record({10, 10, 250, 220}, "a") +
+                         Record({300, 10, 540, 220}, "b") + Record({600, 10, 840, 220}, "c"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->allNotes.size() == 3; }, 10000));
+}
+
 TEST_F(UserFolderFrame, ALockNeverLetGoIsWaitedForOnceThenTheSaveGoesOnAndSaysSo) {
     Start();
     const int elsewhere = ::open(QFile::encodeName(folder + "/duduzoz.lock").constData(),
