@@ -19,6 +19,7 @@
 #include "platform/FolderWatch.h"
 #include "platform/KeptCopies.h"
 #include "platform/MessageBox.h"
+#include "platform/ModalLoop.h"
 #include "platform/SafeSave.h"
 #include "platform/SystemInfo.h"
 #include "res/Strings.h"
@@ -68,6 +69,12 @@ void TellLater(CMainFrame& frame, const QString& text) {
     QMetaObject::invokeMethod(
         frame.MessagePort(), [text] { MessageBoxText(text, MB_OK | MB_ICONSTOP); },
         Qt::QueuedConnection);
+}
+
+// The user holds the note (a press not let go, text being composed) or a window is open on
+// its behalf: closing it under them would pull it away mid-work.
+bool InUse(const CNote* note) {
+    return note->IsHeld() || (note->Edit() && note->Edit()->IsComposing()) || IsInputBlocked(note);
 }
 
 QString UnreadableMessage(const QString& path) {
@@ -350,7 +357,7 @@ std::vector<NoteHere> DesktopStateFile::NotesHere() const {
         bytes.clear();
         AppendRecordOf(&bytes, note);
         h.now = KeyOfRecord(bytes);
-        h.inUse = note->IsHeld() || (note->Edit() && note->Edit()->IsComposing());
+        h.inUse = InUse(note);
         here.push_back(h);
     }
     return here;
@@ -442,7 +449,7 @@ void DesktopStateFile::Show(const Incoming& incoming) {
         if (!note || note->IsDestroyed() || !frame_.allNotes.contains(note)) continue;
         bytes.clear();
         AppendRecordOf(&bytes, note);
-        if (KeyOfRecord(bytes) != closing.key || note->IsHeld()) {
+        if (KeyOfRecord(bytes) != closing.key || InUse(note)) {
             kept = true;
             continue;
         }

@@ -17,8 +17,8 @@ using RecordKey = std::uint64_t;
 RecordKey KeyOfRecord(std::string_view recordBytes);
 
 // One note here: the record it was last read or written as (none for a note made here
-// since), the record it would be saved as now, and whether the user holds it (a press on
-// it not yet let go, text being composed): such a note is never closed.
+// since), the record it would be saved as now, and whether it is in use (a press on it not
+// yet let go, text being composed, a window open on its behalf): such a note never closes.
 struct NoteHere {
     std::optional<RecordKey> synced;
     RecordKey now = 0;

@@ -28,6 +28,7 @@
 #include "common/ZeroDevice.h"
 #include "note/StateFile.h"
 #include "note/StateHistory.h"
+#include "platform/ModalLoop.h"
 #include "platform/Profile.h"
 #include "platform/SafeSave.h"
 #include "res/CommandIds.h"
@@ -556,6 +557,18 @@ TEST_F(UserFolderFrame, AChangeFromElsewhereComesInSilentlyAndWhatChangedHereSta
 
     frame->SaveDesktopState();
     EXPECT_EQ(FileTexts(State()), (Texts{"four", "one far", "two here"}));
+}
+
+TEST_F(UserFolderFrame, ANoteInUseHereIsNotClosedUnderTheUser) {
+    Write(State(), Header(2) + Record({10, 10, 250, 220}, "x") + Record({300, 10, 540, 220}, "y"));
+    Start();
+    // A window open on its behalf (the discard question, the alarm dialog) blocks it.
+    BlockInput(frame->allNotes[1], true);
+    Replace(State(), Header(1) + Record({10, 10, 250, 220}, "x"));
+    frame->stateFile.TakeInOutsideChange();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(NoteTexts(frame->allNotes), (Texts{"x", "y"}));
+    BlockInput(frame->allNotes[1], false);
 }
 
 TEST_F(UserFolderFrame, ANoteEditedOnBothSidesIsKeptInBothVersionsBySaveAlone) {
