@@ -25,7 +25,9 @@ FolderWatch::~FolderWatch() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-bool FolderWatch::Watch(const QString& folder) {
+bool FolderWatch::Watch(const QString& name) {
+    // "/a/b/" and "/a/b" are one folder.
+    const QString folder = QDir::cleanPath(name);
     if (watch_ >= 0 && folder == folder_) return true;
     if (fd_ < 0) {
         fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);

@@ -2,7 +2,6 @@
 #include "settings/SettingsFile.h"
 
 #include <ctime>
-#include <utility>
 
 #include "platform/Bytes.h"
 #include "platform/Cp949.h"
@@ -136,7 +135,7 @@ SettingsFile::Outside SettingsFile::TakeInOutsideChange(NoteSettings* settings) 
     }
     baseStamp_ = stamp;
     if (bytes == base_) return Outside::Nothing;
-    const std::string came = std::exchange(base_, bytes);
+    base_ = bytes;
     NoteSettings taken = *settings;
     if (!ChangedHere(*settings) && ParseSettings(bytes, &taken, ToCp949(LoginName(255)))) {
         // Shown or hidden is what the notes on this screen are.
