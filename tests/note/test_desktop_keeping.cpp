@@ -10,9 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -560,14 +562,29 @@ TEST_F(UserFolderFrame, AChangeFromElsewhereComesInSilentlyAndWhatChangedHereSta
 }
 
 TEST_F(UserFolderFrame, ANoteInUseHereIsNotClosedUnderTheUser) {
-    Write(State(), Header(2) + Record({10, 10, 250, 220}, "x") + Record({300, 10, 540, 220}, "y"));
+    Write(State(), Header(3) + Record({10, 10, 250, 220}, "x") + Record({300, 10, 540, 220}, "y") +
+                       Record({600, 10, 840, 220}, "z"));
     Start();
-    // A window open on its behalf (the discard question, the alarm dialog) blocks it.
+    // A window open on its behalf (the discard question, the alarm dialog) blocks y; a press
+    // on the title strip of z, about to move it, is not let go yet.
     BlockInput(frame->allNotes[1], true);
+    CNote* held = frame->allNotes[2];
+    CNote::lastTitlePress = 0;
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(100, 5), held->mapToGlobal(QPointF(100, 5)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(held, &press);
+    ASSERT_TRUE(held->IsHeld());
+    const RECT place = held->noteRect;
+
     Replace(State(), Header(1) + Record({10, 10, 250, 220}, "x"));
     frame->stateFile.TakeInOutsideChange();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(NoteTexts(frame->allNotes), (Texts{"x", "y"}));
+    EXPECT_EQ(NoteTexts(frame->allNotes), (Texts{"x", "y", "z"}));
+    EXPECT_EQ(held->noteRect, place);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(100, 5),
+                        held->mapToGlobal(QPointF(100, 5)), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(held, &release);
     BlockInput(frame->allNotes[1], false);
 }
 
