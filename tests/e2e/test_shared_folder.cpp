@@ -4,6 +4,7 @@
 // sync tool replaces the state file or leaves a conflict copy beside it.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdio.h>
 
 #include <QDir>
@@ -141,6 +142,36 @@ TEST_F(SharedFolder, TwoComputersEachShowTheOthersNewNotesAndTheFileEndsWithAllO
     ASSERT_TRUE(a.Exit());
     ASSERT_TRUE(b.Exit());
     EXPECT_EQ(Texts(StateFile()), (std::vector<std::string>{"A1", "A2", "B1"}));
+}
+
+TEST_F(SharedFolder, ANoteEditedOnBothComputersAtOnceIsKeptInBothVersions) {
+    Computer a, b;
+    ASSERT_TRUE(a.Start(folder.path()));
+    ASSERT_TRUE(a.WaitForNotes(1));
+    ASSERT_TRUE(a.Type("plan", StateFile()));
+    ASSERT_TRUE(b.Start(folder.path()));
+    ASSERT_TRUE(b.WaitForNotes(1));
+
+    // B's edit waits for its save while A's edit is saved: B is held still meanwhile.
+    ASSERT_TRUE(e2e::TypeIntoNote(b.session, b.Notes().front(), {"B"}));
+    ASSERT_EQ(::kill(static_cast<pid_t>(b.program->Pid()), SIGSTOP), 0);
+    ASSERT_TRUE(e2e::TypeIntoNote(a.session, a.Notes().front(), {"A"}));
+    auto edited = [&](char side) {
+        const std::vector<std::string> texts = Texts(StateFile());
+        return std::count_if(texts.begin(), texts.end(), [&](const std::string& t) {
+            return t.find("plan") != std::string::npos && t.find(side) != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(a.session.WaitUntil([&] { return edited('A') == 1; }, kWaitMs));
+    ASSERT_EQ(::kill(static_cast<pid_t>(b.program->Pid()), SIGCONT), 0);
+
+    ASSERT_TRUE(b.WaitForNotes(2));
+    ASSERT_TRUE(a.WaitForNotes(2));
+    ASSERT_TRUE(b.Exit());
+    ASSERT_TRUE(a.Exit());
+    EXPECT_EQ(Texts(StateFile()).size(), 2u) << ::testing::PrintToString(Texts(StateFile()));
+    EXPECT_EQ(edited('A'), 1);
+    EXPECT_EQ(edited('B'), 1);
 }
 
 TEST_F(SharedFolder, ASyncToolsReplacementComesInAndTheChangeHereStays) {
