@@ -93,9 +93,9 @@ void DesktopStateFile::StartAutosave() {
         [] { AfxMessageBox(IDS_STATE_NOT_SAVED, MB_OK | MB_ICONSTOP); });
 }
 
-std::string DesktopStateFile::StateFileBytes(std::vector<RecordKey>* keys) const {
+std::string DesktopStateFile::StateFileBytes() const {
     return DesktopBytes(std::vector<CNote*>(frame_.allNotes.begin(), frame_.allNotes.end()), {},
-                        keys);
+                        nullptr);
 }
 
 std::string DesktopStateFile::DesktopBytes(const std::vector<CNote*>& notes,

@@ -52,9 +52,8 @@ public:
     BOOL WriteStateFile(const QString& path);
     // WriteStateFile without its message: true when the file was written.
     bool StoreStateFile(const QString& path);
-    // The state file's bytes for the notes as they are now; *keys, when given, gets the
-    // key of each record written, in order.
-    std::string StateFileBytes(std::vector<RecordKey>* keys = nullptr) const;
+    // The state file's bytes for the notes as they are now.
+    std::string StateFileBytes() const;
     // Before a bundle load or discarding all: the desktop as it is goes into the ring of
     // earlier states beside the state file (note/StateHistory).
     void KeepEarlierDesktop();
