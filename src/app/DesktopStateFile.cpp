@@ -289,7 +289,12 @@ bool DesktopStateFile::ReadStateFile(const QString& path) {
             // There but not readable (no permission, a FIFO, a device): it may still hold
             // the user's notes and must not be saved over.
             if (!desktop) return false;
-            MessageBoxText(UnreadableMessage(path) + MoveDesktopAside(), MB_OK | MB_ICONSTOP);
+            {
+                const QString text = UnreadableMessage(path) + MoveDesktopAside();
+                // What stands there now (nothing, or what could not be moved) was told of.
+                baseStamp_ = StampOf(path);
+                MessageBoxText(text, MB_OK | MB_ICONSTOP);
+            }
             return true;
         case RegularFile::Opened:
             break;
@@ -298,9 +303,10 @@ bool DesktopStateFile::ReadStateFile(const QString& path) {
     const StateFileContents contents = ParseStateFile(file);
     file.Close();
     if (contents.status == StateFileContents::TooShort) {
-        MessageBoxText(
-            FormatString1(IDS_STATE_FILE_SHORT, path) + (desktop ? MoveDesktopAside() : QString()),
-            MB_OK | MB_ICONSTOP);
+        const QString text =
+            FormatString1(IDS_STATE_FILE_SHORT, path) + (desktop ? MoveDesktopAside() : QString());
+        if (desktop) baseStamp_ = StampOf(path);
+        MessageBoxText(text, MB_OK | MB_ICONSTOP);
         return true;
     }
     std::vector<const NoteRecord*> records;

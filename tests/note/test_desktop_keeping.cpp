@@ -272,6 +272,23 @@ TEST_F(UserFolderFrame, ADamagedStateFileThatCannotBeMovedAsideIsNeverSavedOver)
     EXPECT_EQ(ParseStateFile(Read(State()).toStdString()).notes.size(), 2u);
 }
 
+TEST_F(UserFolderFrame, WhatCouldNotBeMovedAsideIsToldOfOnceNotAgainByTheWatch) {
+    Start();
+    ASSERT_EQ(mkfifo(QFile::encodeName(State()).constData(), 0666), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    modal.Clear();
+    {
+        ActingAsNobody nobody;
+        EXPECT_TRUE(frame->stateFile.ReadStateFile(State()));
+        frame->stateFile.TakeInOutsideChange();
+        QTest::qWait(0);
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    ASSERT_EQ(modal.messages().size(), 1);
+    EXPECT_TRUE(modal.messages()[0].text.endsWith(NotKeptNotice(State())));
+}
+
 // Something that is no plain file in the state file's place is unreadable: it is moved
 // aside as it is, never opened, and the start goes on as a first start.
 TEST_F(UserFolderFrame, WhatIsNoPlainFileInPlaceOfTheStateFileIsMovedAsideUnread) {
