@@ -134,43 +134,55 @@ bool DesktopStateFile::StoreStateFile(const QString& path) {
     {
         // No other copy reads or replaces the file between this reading and this renaming.
         FolderLock::Hold hold(lock);
-        if (!stateFileToMoveAside && StampOf(path) != baseStamp_)
-            unshown_.Absorb(Plan(ReadOnDisk()));
-        if (stateFileToMoveAside) {
-            // Nothing is saved over what could not be read until it is out of the way.
-            const QFileInfo there(path);
-            if (MoveAsideDamaged(path, std::time(nullptr)).isEmpty() &&
-                (there.exists() || there.isSymLink())) {
-                ShowUnshownSoon();
-                return false;
+        // A sync tool takes no lock: what it puts there while the file is written is merged
+        // too, and written again (a few times at most, then saved over).
+        constexpr int kTries = 3;
+        for (int attempt = 1;; ++attempt) {
+            if (!stateFileToMoveAside && StampOf(path) != baseStamp_)
+                unshown_.Absorb(Plan(ReadOnDisk()));
+            if (stateFileToMoveAside) {
+                // Nothing is saved over what could not be read until it is out of the way.
+                const QFileInfo there(path);
+                if (MoveAsideDamaged(path, std::time(nullptr)).isEmpty() &&
+                    (there.exists() || there.isSymLink())) {
+                    ShowUnshownSoon();
+                    return false;
+                }
+                stateFileToMoveAside = false;
+                baseStamp_ = StampOf(path);
             }
-            stateFileToMoveAside = false;
-        }
-        // The merged desktop: the notes that stay and the records that come.
-        std::vector<CNote*> notes;
-        notes.reserve(static_cast<std::size_t>(frame_.allNotes.size()));
-        for (CNote* note : frame_.allNotes) {
-            const bool closing =
-                std::any_of(unshown_.close.begin(), unshown_.close.end(),
-                            [note](const Incoming::Closing& c) { return c.note == note; });
-            if (!closing) notes.push_back(note);
-        }
-        std::vector<RecordKey> keys;
-        const std::string bytes = DesktopBytes(notes, unshown_.add, &keys);
-        FileStamp written;
-        saved = SafeSave(path, bytes, nullptr, true, &written);
-        if (saved) {
-            // What was written is the base, and each note the record it was written as.
-            for (std::size_t i = 0; i < keys.size(); ++i) {
-                if (i < notes.size())
-                    SetSynced(notes[i], keys[i]);
-                else
-                    unshown_.addKeys[i - notes.size()] = keys[i];
+            // The merged desktop: the notes that stay and the records that come.
+            std::vector<CNote*> notes;
+            notes.reserve(static_cast<std::size_t>(frame_.allNotes.size()));
+            for (CNote* note : frame_.allNotes) {
+                const bool closing =
+                    std::any_of(unshown_.close.begin(), unshown_.close.end(),
+                                [note](const Incoming::Closing& c) { return c.note == note; });
+                if (!closing) notes.push_back(note);
             }
-            std::erase_if(synced_, [](const auto& entry) { return entry.second.note.isNull(); });
-            base_ = Sorted(std::move(keys));
-            baseStamp_ = written;
-            if (autosave) autosave->Saved();
+            std::vector<RecordKey> keys;
+            const std::string bytes = DesktopBytes(notes, unshown_.add, &keys);
+            FileStamp written;
+            QString error;
+            const FileStamp over = baseStamp_;
+            saved =
+                SafeSave(path, bytes, &error, true, &written, attempt < kTries ? &over : nullptr);
+            if (!saved && error == kChangedMeanwhile) continue;
+            if (saved) {
+                // What was written is the base, and each note the record it was written as.
+                for (std::size_t i = 0; i < keys.size(); ++i) {
+                    if (i < notes.size())
+                        SetSynced(notes[i], keys[i]);
+                    else
+                        unshown_.addKeys[i - notes.size()] = keys[i];
+                }
+                std::erase_if(synced_,
+                              [](const auto& entry) { return entry.second.note.isNull(); });
+                base_ = Sorted(std::move(keys));
+                baseStamp_ = written;
+                if (autosave) autosave->Saved();
+            }
+            break;
         }
     }
     ShowUnshownSoon();

@@ -144,7 +144,7 @@ int CreateTemporary(const QByteArray& folder, const QByteArray& name, mode_t mod
 }  // namespace
 
 bool SafeSave(const QString& path, std::string_view bytes, QString* error, bool flushToDisk,
-              FileStamp* written) {
+              FileStamp* written, const FileStamp* onlyOver) {
     auto fail = [error](const QString& why) {
         if (error) *error = why;
         return false;
@@ -175,6 +175,7 @@ bool SafeSave(const QString& path, std::string_view bytes, QString* error, bool 
     if (fd < 0) {
         // A folder this user may not add to, holding a file this user may write.
         if (keepMode && S_ISREG(old.st_mode) && (err == EACCES || err == EPERM)) {
+            if (onlyOver && StampOf(path) != *onlyOver) return fail(kChangedMeanwhile);
             const char* step = "write";
             int inPlaceErr = 0;
             if (WriteInPlace(target, bytes, flushToDisk, &step, &inPlaceErr, written)) return true;
@@ -200,6 +201,10 @@ bool SafeSave(const QString& path, std::string_view bytes, QString* error, bool 
         ok = false;
         err = errno;
         step = "close";
+    }
+    if (ok && onlyOver && StampOf(path) != *onlyOver) {
+        ::unlink(tempPath.constData());
+        return fail(kChangedMeanwhile);
     }
     if (ok && ::rename(tempPath.constData(), target.constData()) != 0) {
         ok = false;
