@@ -9,6 +9,7 @@
 #include "net/NetworkState.h"
 #include "note/Animation.h"
 #include "note/ColorMenu.h"
+#include "note/DesktopMerge.h"
 #include "note/NoteEdit.h"
 #include "platform/Cp949.h"
 #include "platform/HelpKey.h"
@@ -79,6 +80,8 @@ bool CMainFrame::Create(bool noteIfNone) {
         NoteChanged();
     else
         stateFile.autosave->Saved();
+
+    ShareUserFolder();
 
     // 13. A first start shows one new note.
     if (allNotes.isEmpty() && noteIfNone) CreateNote(nullptr, -1);
@@ -153,7 +156,59 @@ void CMainFrame::OnTimer(UINT timerId) {
         trayIcon.Platform().CheckHost();
         // Alarm check.
         alarms.PostAlarmCheck();
+        // A network file system tells no watch what other computers write: their changes
+        // are looked for here.
+        TakeInOutsideChanges({"duduzoz.dsk", "duduzoz.env", "duduzoz.uip"});
     }
+}
+
+void CMainFrame::ShareUserFolder() {
+    folderLock = std::make_unique<FolderLock>(userFolder);
+    folderLock->gaveUp = [this] {
+        // Told once, after the save that went on without the lock.
+        QMetaObject::invokeMethod(
+            MessagePort(),
+            [] {
+                MessageBoxText(QStringLiteral("다른 컴퓨터가 사용자 폴더의 잠금을 풀지 않아 "
+                                              "잠금 없이 저장했습니다."),
+                               MB_OK | MB_ICONINFORMATION);
+            },
+            Qt::QueuedConnection);
+    };
+    stateFile.lock = folderLock.get();
+    settingsFile.lock = folderLock.get();
+    network->folderLock = folderLock.get();
+    addressFileStamp_ = StampOf(network->addressFilePath);
+    folderWatch = std::make_unique<FolderWatch>(
+        [](const QString& name) {
+            return name == "duduzoz.dsk" || name == "duduzoz.env" || name == "duduzoz.uip" ||
+                   IsConflictCopyName(name);
+        },
+        [this](const QStringList& names) { TakeInOutsideChanges(names); });
+    folderWatch->Watch(userFolder);
+    stateFile.watch = folderWatch.get();
+    // Conflict copies a sync tool left while the program did not run.
+    stateFile.TakeInConflictCopies();
+}
+
+void CMainFrame::TakeInOutsideChanges(const QStringList& names) {
+    if (destroyed_) return;
+    bool conflictCopies = false;
+    for (const QString& name : names) {
+        if (name == "duduzoz.dsk") {
+            stateFile.TakeInOutsideChange();
+        } else if (name == "duduzoz.env") {
+            settingsFile.TakeInOutsideChange(&settings);
+        } else if (name == "duduzoz.uip") {
+            const FileStamp stamp = StampOf(network->addressFilePath);
+            if (stamp == addressFileStamp_) continue;
+            addressFileStamp_ = stamp;
+            network->ReloadAddressLookup();
+        } else {
+            conflictCopies = true;
+        }
+    }
+    if (conflictCopies) stateFile.TakeInConflictCopies();
 }
 
 void CMainFrame::OpenSettings() {

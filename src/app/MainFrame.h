@@ -18,6 +18,9 @@
 #include "note/NoteHost.h"
 #include "note/NotePrinter.h"
 #include "platform/Dispatch.h"
+#include "platform/FolderLock.h"
+#include "platform/FolderWatch.h"
+#include "platform/RegularFile.h"
 #include "settings/NoteSettings.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsHost.h"
@@ -118,6 +121,14 @@ public:
         if (network) network->StopNetwork();
     }
 
+    // The user folder as other copies of the program share it: its lock, held by every
+    // save of its files, and its watch, which takes in what they (or a sync tool) wrote.
+    std::unique_ptr<FolderLock> folderLock;
+    std::unique_ptr<FolderWatch> folderWatch;
+    // Takes in the files of the user folder among names that another program gave new
+    // contents (the program's own last writes change nothing).
+    void TakeInOutsideChanges(const QStringList& names);
+
     // Fields.
     CTrayIcon trayIcon;
     int trayId = 0;
@@ -158,7 +169,10 @@ private:
     void ShowTrayMenuAt(const QPoint& pos);
     void FinishDestroy();
 
+    void ShareUserFolder();
+
     CCmdTarget* nextTarget_ = nullptr;
+    FileStamp addressFileStamp_;
     QPointer<CSettingsDlg> openSettings_;
     bool created_ = false;
     bool destroyed_ = false;

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "net/AddressBook.h"
 
+#include <algorithm>
+
 #include "platform/Cp949.h"
+#include "platform/FolderLock.h"
 #include "platform/RegularFile.h"
 #include "platform/SafeSave.h"
 
@@ -75,19 +78,46 @@ bool CAddressBook::Load(const QString& path, bool* replaceable) {
     const FileRead read = ReadRegularFile(path, kMaxFileBytes, &bytes);
     if (replaceable) *replaceable = read == FileRead::Read || read == FileRead::Missing;
     if (read != FileRead::Read) return false;
-    Parse(bytes);
+    CAddressBook loaded;
+    loaded.Parse(bytes);
+    loadedLines_ = loaded.Lines();
+    loadedPath_ = path;
+    for (auto& entry : loaded.entries_) entries_.push_back(std::move(entry));
     return true;
+}
+
+std::vector<std::string> CAddressBook::Lines() const {
+    std::vector<std::string> lines;
+    lines.reserve(entries_.size());
+    for (const auto& e : entries_)
+        lines.push_back(StorableName(e->name) + "," + StorableAddress(e->ShownAddress()) + "\r\n");
+    return lines;
 }
 
 std::string CAddressBook::Serialize() const {
     std::string out;
-    for (const auto& e : entries_)
-        out += StorableName(e->name) + "," + StorableAddress(e->ShownAddress()) + "\r\n";
+    for (const std::string& line : Lines()) out += line;
     return out;
 }
 
-bool CAddressBook::Save(const QString& path) const {
-    return SafeSave(path, Serialize());
+bool CAddressBook::Save(const QString& path, FolderLock* lock) const {
+    FolderLock::Hold hold(lock);
+    std::string out = Serialize();
+    std::string bytes;
+    if (path == loadedPath_ && ReadRegularFile(path, kMaxFileBytes, &bytes) == FileRead::Read) {
+        // A union of lines: what came there since it was loaded is kept, but not twice. A
+        // line taken out here stays out.
+        CAddressBook there;
+        there.Parse(bytes);
+        std::vector<std::string> held = Lines();
+        held.insert(held.end(), loadedLines_.begin(), loadedLines_.end());
+        for (const std::string& line : there.Lines()) {
+            if (std::find(held.begin(), held.end(), line) != held.end()) continue;
+            out += line;
+            held.push_back(line);
+        }
+    }
+    return SafeSave(path, out);
 }
 
 int CAddressBook::Add(const std::string& name, const std::string& address) {

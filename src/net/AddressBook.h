@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class FolderLock;
+
 // One recipient: a name and the computer to reach, as CP949 bytes of at most 99 each.
 struct AddressEntry {
     std::string name;
@@ -29,8 +31,10 @@ public:
     // plain file (a FIFO is never waited on) or is too large. *replaceable is false when
     // a file is there that was not read: saving over it would lose it.
     bool Load(const QString& path, bool* replaceable = nullptr);
-    // Writes every entry, replacing the file only once the new one is complete.
-    bool Save(const QString& path) const;
+    // Writes every entry, replacing the file only once the new one is complete. Saved to
+    // the file it was loaded from, it keeps the lines another program added there since
+    // (after the book's own, each once), holding lock from reading the file to replacing it.
+    bool Save(const QString& path, FolderLock* lock = nullptr) const;
     // Adds (name, address) with the address in both address and hostName; the position.
     int Add(const std::string& name, const std::string& address);
     // Gives the entry at index that name and address, as Add does; false without one.
@@ -55,7 +59,13 @@ public:
     std::string Serialize() const;
 
 private:
+    // Each entry's line as the file holds it.
+    std::vector<std::string> Lines() const;
+
     std::vector<std::unique_ptr<AddressEntry>> entries_;
+    // The file last loaded and its lines then.
+    QString loadedPath_;
+    std::vector<std::string> loadedLines_;
 };
 
 // True when every character is a digit or "."; the empty text counts as numeric.

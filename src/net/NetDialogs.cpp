@@ -210,7 +210,7 @@ void CSendDlg::OnClosed() {
 void CSendDlg::SaveAddressFile() {
     if (!mainFrame) return;
     if (!addressFileKept_) {
-        book.Save(network.addressFilePath);
+        book.Save(network.addressFilePath, network.folderLock);
         return;
     }
     // What the list holds cannot go there; the user is told that it is not kept.

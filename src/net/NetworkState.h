@@ -13,6 +13,7 @@
 #include "platform/SocketApi.h"
 
 class CNote;
+class FolderLock;
 class NetHost;
 
 // The program's network end point: the socket table, the listener and, while it listens,
@@ -68,6 +69,8 @@ public:
 
     std::map<std::string, std::string> addressLookup;
     QString addressFilePath;
+    // Held while the address file is read and replaced; null: none.
+    FolderLock* folderLock = nullptr;
 
     // For tests: the next buffer cannot be obtained.
     bool failNextBuffer = false;

@@ -375,7 +375,7 @@ void NoteReceiver::RegisterSender(const std::string& proposed, const std::string
         return;
     }
     book.Add(name, entered);
-    const bool saved = book.Save(path);
+    const bool saved = book.Save(path, network_.folderLock);
     network_.ReloadAddressLookup();
     if (!saved) SayAddressFileFault(kIdsFileNotCreated, path);
 }

@@ -65,7 +65,7 @@ CNote::CNote(NoteHost* frame, const NoteBitmaps& bitmaps)
 
 CNote::~CNote() = default;
 
-void CNote::CreateNoteWindow(std::string_view storedText) {
+void CNote::CreateNoteWindow(std::string_view storedText, bool reveal) {
     if (windowCreated_) return;
     windowCreated_ = true;
     // An ordinary window without frame: window managers place it where it asks (the X
@@ -108,7 +108,7 @@ void CNote::CreateNoteWindow(std::string_view storedText) {
         folded = 0;
         Fold();
     }
-    Reveal(true, true);
+    if (reveal) Reveal(true, true);
     if (mainFrame && mainFrame->Settings().notesShown == 1) ShowNote();
 }
 

@@ -37,8 +37,9 @@ public:
     ~CNote() override;
 
     // storedText (CP949, as stored) goes in before the window is shown, so that the edit
-    // lays it out when it is first painted rather than once more at once.
-    void CreateNoteWindow(std::string_view storedText = {});
+    // lays it out when it is first painted rather than once more at once. reveal false
+    // leaves out the opening zoom and the focus.
+    void CreateNoteWindow(std::string_view storedText = {}, bool reveal = true);
     void Reveal(bool animate, bool focus);
     void AnimateClose();
     void ShowNote();
@@ -63,6 +64,11 @@ public:
     // object is deleted once control is back in the event loop.
     void DestroyNote();
     bool IsDestroyed() const { return destroyed_; }
+    // The user holds the note with the pointer: a press on it not let go yet (a move about
+    // to start, a move or resize of our own, a title-strip button held down).
+    bool IsHeld() const {
+        return movePending_ || drag_ != Drag::None || pressedButton_ != ButtonNone;
+    }
 
     // The window's rectangle on the screen (the tab while folded).
     RECT WindowRect() const;

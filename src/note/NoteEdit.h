@@ -52,6 +52,8 @@ public:
     void CommitComposition();
     // CommitComposition for every edit of the program.
     static void CommitAllCompositions();
+    // An input method is composing text here that is not in the text yet.
+    bool IsComposing() const { return !preedit_.isEmpty(); }
 
     // A composition of an input method committed as a whole, and when.
     struct Committed {

@@ -11,6 +11,33 @@
 #include <cerrno>
 #include <cstdint>
 
+namespace {
+
+FileStamp StampOfInfo(const struct stat& info) {
+    FileStamp stamp;
+    stamp.exists = true;
+    stamp.device = static_cast<std::uint64_t>(info.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(info.st_ino);
+    stamp.size = static_cast<std::uint64_t>(info.st_size);
+    stamp.modifiedNs =
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return stamp;
+}
+
+}  // namespace
+
+FileStamp StampOf(const QString& path) {
+    struct stat info {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0) return {};
+    return StampOfInfo(info);
+}
+
+FileStamp StampOfDescriptor(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return {};
+    return StampOfInfo(info);
+}
+
 RegularFile::~RegularFile() {
     Close();
 }
@@ -19,6 +46,7 @@ RegularFile::Status RegularFile::Open(const QString& path) {
     Close();
     failed_ = false;
     size_ = 0;
+    stamp_ = {};
     const QByteArray name = QFile::encodeName(path);
     if (name.isEmpty()) return Missing;
     struct stat info {};
@@ -37,6 +65,7 @@ RegularFile::Status RegularFile::Open(const QString& path) {
     }
     fd_ = fd;
     size_ = static_cast<std::uint64_t>(info.st_size);
+    stamp_ = StampOfInfo(info);
     return Opened;
 }
 
@@ -57,9 +86,12 @@ void RegularFile::Close() {
     fd_ = -1;
 }
 
-FileRead ReadRegularFile(const QString& path, std::size_t maxBytes, std::string* bytes) {
+FileRead ReadRegularFile(const QString& path, std::size_t maxBytes, std::string* bytes,
+                         FileStamp* stamp) {
     RegularFile file;
-    switch (file.Open(path)) {
+    const RegularFile::Status status = file.Open(path);
+    if (stamp) *stamp = file.Stamp();
+    switch (status) {
         case RegularFile::Missing:
             return FileRead::Missing;
         case RegularFile::Unreadable:

@@ -68,7 +68,7 @@ bool WriteAllAt(int fd, std::string_view bytes, int* err) {
 
 // The file itself, when no new file may be made beside it.
 bool WriteInPlace(const QByteArray& target, std::string_view bytes, bool flushToDisk,
-                  const char** step, int* err) {
+                  const char** step, int* err, FileStamp* written) {
     const int fd = ::open(target.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         *step = "open";
@@ -98,6 +98,7 @@ bool WriteInPlace(const QByteArray& target, std::string_view bytes, bool flushTo
         *step = "flush";
         *err = errno;
     }
+    if (ok && written) *written = StampOfDescriptor(fd);
     if (::close(fd) != 0 && ok) {
         ok = false;
         *step = "close";
@@ -142,7 +143,8 @@ int CreateTemporary(const QByteArray& folder, const QByteArray& name, mode_t mod
 
 }  // namespace
 
-bool SafeSave(const QString& path, std::string_view bytes, QString* error, bool flushToDisk) {
+bool SafeSave(const QString& path, std::string_view bytes, QString* error, bool flushToDisk,
+              FileStamp* written, const FileStamp* onlyOver) {
     auto fail = [error](const QString& why) {
         if (error) *error = why;
         return false;
@@ -173,9 +175,10 @@ bool SafeSave(const QString& path, std::string_view bytes, QString* error, bool 
     if (fd < 0) {
         // A folder this user may not add to, holding a file this user may write.
         if (keepMode && S_ISREG(old.st_mode) && (err == EACCES || err == EPERM)) {
+            if (onlyOver && StampOf(path) != *onlyOver) return fail(kChangedMeanwhile);
             const char* step = "write";
             int inPlaceErr = 0;
-            if (WriteInPlace(target, bytes, flushToDisk, &step, &inPlaceErr)) return true;
+            if (WriteInPlace(target, bytes, flushToDisk, &step, &inPlaceErr, written)) return true;
             if (inPlaceErr != EACCES && inPlaceErr != EPERM) return fail(Reason(step, inPlaceErr));
         }
         return fail(Reason("create", err));
@@ -191,10 +194,17 @@ bool SafeSave(const QString& path, std::string_view bytes, QString* error, bool 
         err = errno;
         step = "flush";
     }
+    // A rename keeps the file and its modification time.
+    FileStamp stamp;
+    if (ok) stamp = StampOfDescriptor(fd);
     if (::close(fd) != 0 && ok) {
         ok = false;
         err = errno;
         step = "close";
+    }
+    if (ok && onlyOver && StampOf(path) != *onlyOver) {
+        ::unlink(tempPath.constData());
+        return fail(kChangedMeanwhile);
     }
     if (ok && ::rename(tempPath.constData(), target.constData()) != 0) {
         ok = false;
@@ -205,6 +215,7 @@ bool SafeSave(const QString& path, std::string_view bytes, QString* error, bool 
         ::unlink(tempPath.constData());
         return fail(Reason(step, err));
     }
+    if (written) *written = stamp;
     if (flushToDisk) {
         // The rename itself lasts only once the folder is on disk.
         const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/SettingsFile.h"
 
+#include <ctime>
+
 #include "platform/Bytes.h"
 #include "platform/Cp949.h"
+#include "platform/FolderLock.h"
+#include "platform/KeptCopies.h"
 #include "platform/RegularFile.h"
 #include "platform/SafeSave.h"
 #include "platform/SystemInfo.h"
@@ -81,24 +85,88 @@ bool ParseSettings(std::string_view bytes, NoteSettings* settings,
     return true;
 }
 
-BOOL SettingsFile::ReadSettings(const QString& path, NoteSettings* settings) const {
-    settings->noteWidth = 240;
-    settings->noteHeight = 210;
+bool SettingsFile::ReadBytes(const QString& path, std::string* bytes, FileStamp* stamp) {
     RegularFile file;
-    if (file.Open(path) != RegularFile::Opened) return FALSE;
+    const RegularFile::Status status = file.Open(path);
+    *stamp = status == RegularFile::Opened ? file.Stamp() : StampOf(path);
+    if (status != RegularFile::Opened) return false;
     // Nothing the reader accepts is longer than this; a longer file is read only so far.
     constexpr std::size_t kLongest =
         88 + 4 * (4 + kSettingsStringBuffer) + 4 + kSettingsPathBuffer + 16;
-    char bytes[kLongest];
-    const std::size_t got = file.Read(bytes, sizeof bytes);
-    if (file.Failed()) return FALSE;
-    const bool ok = ParseSettings(std::string_view(bytes, got), settings, ToCp949(LoginName(255)));
+    bytes->resize(kLongest);
+    bytes->resize(file.Read(bytes->data(), kLongest));
+    return !file.Failed();
+}
+
+bool SettingsFile::ChangedHere(const NoteSettings& settings) const {
+    // Whether the notes are shown is this screen's, never a change to keep from others.
+    NoteSettings here = settings;
+    here.notesShown = synced_.notesShown;
+    return SerializeSettings(here, {}) != SerializeSettings(synced_, {});
+}
+
+void SettingsFile::KeepAside(const std::string& bytes) const {
+    WriteKeptCopy(bytes, settingsFilePath, QStringLiteral("outside"), std::time(nullptr));
+}
+
+BOOL SettingsFile::ReadSettings(const QString& path, NoteSettings* settings) {
+    settings->noteWidth = 240;
+    settings->noteHeight = 210;
+    std::string bytes;
+    FileStamp stamp;
+    const bool read = ReadBytes(path, &bytes, &stamp);
+    const bool ok = read && ParseSettings(bytes, settings, ToCp949(LoginName(255)));
+    if (path == settingsFilePath) {
+        base_ = read ? bytes : std::string();
+        baseStamp_ = stamp;
+        synced_ = *settings;
+    }
     return ok ? TRUE : FALSE;
 }
 
-BOOL SettingsFile::WriteSettings(const NoteSettings& settings,
-                                 const QString& addressFilePath) const {
+SettingsFile::Outside SettingsFile::TakeInOutsideChange(NoteSettings* settings) {
+    if (StampOf(settingsFilePath) == baseStamp_) return Outside::Nothing;
+    std::string bytes;
+    FileStamp stamp;
+    if (!ReadBytes(settingsFilePath, &bytes, &stamp)) {
+        // Gone or unreadable: nothing came; the next write makes it again.
+        baseStamp_ = stamp;
+        return Outside::Nothing;
+    }
+    baseStamp_ = stamp;
+    if (bytes == base_) return Outside::Nothing;
+    base_ = bytes;
+    NoteSettings taken = *settings;
+    if (!ChangedHere(*settings) && ParseSettings(bytes, &taken, ToCp949(LoginName(255)))) {
+        // Shown or hidden is what the notes on this screen are.
+        taken.notesShown = settings->notesShown;
+        *settings = taken;
+        synced_ = taken;
+        return Outside::Read;
+    }
+    KeepAside(bytes);
+    return Outside::Kept;
+}
+
+BOOL SettingsFile::WriteSettings(const NoteSettings& settings, const QString& addressFilePath) {
+    FolderLock::Hold hold(lock);
+    if (StampOf(settingsFilePath) != baseStamp_) {
+        std::string bytes;
+        FileStamp stamp;
+        if (ReadBytes(settingsFilePath, &bytes, &stamp) && bytes != base_) {
+            // Something came that was not taken in yet.
+            base_ = bytes;
+            baseStamp_ = stamp;
+            if (!ChangedHere(settings)) return TRUE;  // nothing of this program's to write
+            KeepAside(bytes);
+        }
+    }
     // A settings file that cannot be written is passed over in silence.
     const std::string bytes = SerializeSettings(settings, ToCp949(addressFilePath));
-    return SafeSave(settingsFilePath, bytes) ? TRUE : FALSE;
+    FileStamp written;
+    if (!SafeSave(settingsFilePath, bytes, nullptr, true, &written)) return FALSE;
+    base_ = bytes;
+    baseStamp_ = written;
+    synced_ = settings;
+    return TRUE;
 }

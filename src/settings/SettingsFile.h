@@ -6,7 +6,10 @@
 #include <string_view>
 
 #include "platform/Messages.h"
+#include "platform/RegularFile.h"
 #include "settings/NoteSettings.h"
+
+class FolderLock;
 
 // The settings file "duduzoz.env": the fields of NoteSettings in a fixed order, numbers as
 // 4 little-endian bytes, strings as a 4-byte count and the text with its zero.
@@ -29,14 +32,43 @@ bool ParseSettings(std::string_view bytes, NoteSettings* settings,
                    const std::string& loginNameCp949);
 
 // The user's settings file "duduzoz.env" of the user folder.
+//
+// Other copies of the program (on other computers sharing the folder) write it too. It has
+// no merge: a file another program gave new contents is taken in when the settings here
+// have not changed since the file was last read or written; otherwise the settings here
+// stay and what came is kept beside the file as "duduzoz.env.outside-<date>-<time>"
+// before anything is written over it.
 class SettingsFile {
 public:
     // Fills *settings from the file at path, whose note size is first set to 240 x 210.
     // FALSE, and nothing else changed, when the file is missing or cannot be read.
-    BOOL ReadSettings(const QString& path, NoteSettings* settings) const;
+    BOOL ReadSettings(const QString& path, NoteSettings* settings);
     // Writes settings and the address file's path (which the file keeps) to
-    // settingsFilePath, crash-safe. A file that cannot be written is passed over in silence.
-    BOOL WriteSettings(const NoteSettings& settings, const QString& addressFilePath) const;
+    // settingsFilePath, crash-safe, holding the folder's lock. A file that cannot be
+    // written is passed over in silence. A file another program changed meanwhile is
+    // kept as a copy first; with no change here since, it is left as it is.
+    BOOL WriteSettings(const NoteSettings& settings, const QString& addressFilePath);
+
+    enum class Outside {
+        Nothing,  // the program's own last write, or nothing readable
+        Read,     // *settings took what came (but whether the notes are shown, this screen's)
+        Kept,     // the settings here stay; what came is kept as a copy
+    };
+    // Another program gave settingsFilePath new contents.
+    Outside TakeInOutsideChange(NoteSettings* settings);
 
     QString settingsFilePath;
+    // The user folder's lock; null: none.
+    FolderLock* lock = nullptr;
+
+private:
+    // Up to as much as the reader takes of a file; false when it cannot be read.
+    static bool ReadBytes(const QString& path, std::string* bytes, FileStamp* stamp);
+    // The settings differ from those last read or written.
+    bool ChangedHere(const NoteSettings& settings) const;
+    void KeepAside(const std::string& bytes) const;
+
+    std::string base_;  // the file's bytes as last read or written
+    FileStamp baseStamp_;
+    NoteSettings synced_;  // the settings as they were then
 };

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <algorithm>
 #include <csignal>
@@ -70,9 +71,10 @@ TEST_F(Persistence, SigtermSavesBothFilesAndTheNotesComeBackInTheirPlaces) {
     ASSERT_EQ(state.size(), 6 + 3 * 96);  // three empty notes
     EXPECT_EQ(state.mid(4, 2), QByteArray("\x03\x00", 2));
     EXPECT_GT(Read(SettingsFile()).size(), 88);
-    // Nothing half-written is left beside them.
+    // Nothing half-written is left beside them; the folder's lock stays, empty.
     EXPECT_EQ(QDir(session.UserFolder()).entryList(QDir::Files | QDir::Hidden),
-              (QStringList{"duduzoz.dsk", "duduzoz.env"}));
+              (QStringList{"duduzoz.dsk", "duduzoz.env", "duduzoz.lock"}));
+    EXPECT_EQ(QFileInfo(session.UserFolder() + "/duduzoz.lock").size(), 0);
 
     Program& second = Start(3);
     EXPECT_EQ(NotePlaces(session, second), places);

@@ -123,3 +123,35 @@ TEST(AddressBook, NamesAndAddressesNeverSplitTheirLine) {
     EXPECT_EQ(FromCp949(comma), QString(QChar(0xFF0C)));
     EXPECT_FALSE(book.Change(2, "nobody", "x"));
 }
+
+TEST(AddressBook, SavedWhereItWasLoadedItKeepsTheLinesAddedThereSince) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("duduzoz.uip");
+    auto put = [&](const std::string& bytes) {
+        QFile f(path + ".new");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        f.close();
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::rename(path + ".new", path));
+    };
+    auto get = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+    };
+    put("kim,10.0.0.1\r\nlee,10.0.0.2\r\n");
+    CAddressBook book;
+    ASSERT_TRUE(book.Load(path));
+    ASSERT_TRUE(book.RemoveAt(1));  // lee goes here
+    book.Add("park", "10.0.0.3");
+    // Meanwhile another computer added choi, and park as well.
+    put("kim,10.0.0.1\r\nlee,10.0.0.2\r\nchoi,10.0.0.4\r\npark,10.0.0.3\r\n");
+    ASSERT_TRUE(book.Save(path));
+    EXPECT_EQ(get(), "kim,10.0.0.1\r\npark,10.0.0.3\r\nchoi,10.0.0.4\r\n");
+    // Saved elsewhere (an address list), it is written as it is.
+    const QString list = dir.filePath("list.uip");
+    ASSERT_TRUE(book.Save(list));
+    QFile f(list);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().toStdString(), "kim,10.0.0.1\r\npark,10.0.0.3\r\n");
+}

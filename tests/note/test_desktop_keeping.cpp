@@ -5,16 +5,20 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -26,6 +30,7 @@
 #include "common/ZeroDevice.h"
 #include "note/StateFile.h"
 #include "note/StateHistory.h"
+#include "platform/ModalLoop.h"
 #include "platform/Profile.h"
 #include "platform/SafeSave.h"
 #include "res/CommandIds.h"
@@ -267,6 +272,23 @@ TEST_F(UserFolderFrame, ADamagedStateFileThatCannotBeMovedAsideIsNeverSavedOver)
     EXPECT_EQ(ParseStateFile(Read(State()).toStdString()).notes.size(), 2u);
 }
 
+TEST_F(UserFolderFrame, WhatCouldNotBeMovedAsideIsToldOfOnceNotAgainByTheWatch) {
+    Start();
+    ASSERT_EQ(mkfifo(QFile::encodeName(State()).constData(), 0666), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    modal.Clear();
+    {
+        ActingAsNobody nobody;
+        EXPECT_TRUE(frame->stateFile.ReadStateFile(State()));
+        frame->stateFile.TakeInOutsideChange();
+        QTest::qWait(0);
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    ASSERT_EQ(modal.messages().size(), 1);
+    EXPECT_TRUE(modal.messages()[0].text.endsWith(NotKeptNotice(State())));
+}
+
 // Something that is no plain file in the state file's place is unreadable: it is moved
 // aside as it is, never opened, and the start goes on as a first start.
 TEST_F(UserFolderFrame, WhatIsNoPlainFileInPlaceOfTheStateFileIsMovedAsideUnread) {
@@ -498,6 +520,188 @@ TEST_F(AutosaveHooks, EveryChangeTheStateFileKeepsIsSavedSoon) {
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(note, &activate);
     EXPECT_FALSE(frame->stateFile.autosave->Pending());
+}
+
+// The desktop as another copy of the program, sharing the user folder, wrote it: put in
+// place by a rename, as every save and every sync tool does.
+void Replace(const QString& path, const std::string& bytes) {
+    Write(path + ".elsewhere", bytes);
+    ASSERT_EQ(::rename(QFile::encodeName(path + ".elsewhere").constData(),
+                       QFile::encodeName(path).constData()),
+              0);
+}
+
+std::vector<std::string> NoteTexts(const QList<CNote*>& notes) {
+    std::vector<std::string> texts;
+    for (const CNote* note : notes)
+        if (!note->IsDestroyed()) texts.push_back(CopyText(note->Edit()));
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+std::vector<std::string> FileTexts(const QString& path) {
+    std::vector<std::string> texts;
+    for (const NoteRecord& r : ParseStateFile(Read(path).toStdString()).notes)
+        texts.push_back(r.text);
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+CNote* NoteWithText(const QList<CNote*>& notes, const std::string& text) {
+    for (CNote* note : notes)
+        if (CopyText(note->Edit()) == text) return note;
+    return nullptr;
+}
+
+using Texts = std::vector<std::string>;
+
+TEST_F(UserFolderFrame, AChangeFromElsewhereComesInSilentlyAndWhatChangedHereStays) {
+    Write(State(), Header(3) + Record({10, 10, 250, 220}, "one") +
+                       Record({300, 10, 540, 220}, "two") + Record({600, 10, 840, 220}, "three"));
+    Start();
+    ASSERT_EQ(frame->allNotes.size(), 3);
+    ASSERT_TRUE(frame->allNotes[1]->Edit()->SetStoredText("two here"));
+    sounds.played.clear();
+
+    // Elsewhere "one" was changed, "two" and "three" discarded and "four" made.
+    Replace(State(), Header(2) + Record({10, 10, 250, 220}, "one far") +
+                         Record({10, 300, 250, 510}, "four"));
+    frame->stateFile.TakeInOutsideChange();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(NoteTexts(frame->allNotes), (Texts{"four", "one far", "two here"}));
+    EXPECT_TRUE(sounds.played.isEmpty());
+    EXPECT_TRUE(modal.messages().isEmpty());
+    // The note that came stands where it was stored.
+    EXPECT_EQ(NoteWithText(frame->allNotes, "four")->noteRect, (RECT{10, 300, 250, 510}));
+
+    frame->SaveDesktopState();
+    EXPECT_EQ(FileTexts(State()), (Texts{"four", "one far", "two here"}));
+}
+
+TEST_F(UserFolderFrame, ANoteInUseHereIsNotClosedUnderTheUser) {
+    Write(State(), Header(3) + Record({10, 10, 250, 220}, "x") + Record({300, 10, 540, 220}, "y") +
+                       Record({600, 10, 840, 220}, "z"));
+    Start();
+    // A window open on its behalf (the discard question, the alarm dialog) blocks y; a press
+    // on the title strip of z, about to move it, is not let go yet.
+    BlockInput(frame->allNotes[1], true);
+    CNote* held = frame->allNotes[2];
+    CNote::lastTitlePress = 0;
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(100, 5), held->mapToGlobal(QPointF(100, 5)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(held, &press);
+    ASSERT_TRUE(held->IsHeld());
+    const RECT place = held->noteRect;
+
+    Replace(State(), Header(1) + Record({10, 10, 250, 220}, "x"));
+    frame->stateFile.TakeInOutsideChange();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(NoteTexts(frame->allNotes), (Texts{"x", "y", "z"}));
+    EXPECT_EQ(held->noteRect, place);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(100, 5),
+                        held->mapToGlobal(QPointF(100, 5)), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(held, &release);
+    BlockInput(frame->allNotes[1], false);
+}
+
+TEST_F(UserFolderFrame, ANoteEditedOnBothSidesIsKeptInBothVersionsBySaveAlone) {
+    Write(State(), Header(1) + Record({10, 10, 250, 220}, "plan"));
+    Start();
+    ASSERT_TRUE(frame->allNotes[0]->Edit()->SetStoredText("plan here"));
+    Replace(State(), Header(1) + Record({10, 10, 250, 220}, "plan far"));
+    // No watch told of it yet: the save looks first.
+    frame->SaveDesktopState();
+    EXPECT_EQ(FileTexts(State()), (Texts{"plan far", "plan here"}));
+    QTest::qWait(0);
+    EXPECT_EQ(NoteTexts(frame->allNotes), (Texts{"plan far", "plan here"}));
+}
+
+TEST_F(UserFolderFrame, AReplacementThatCannotBeReadLosesNoNoteHere) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        Texts comes;  // what could be read of it and is new
+        int messages;
+    } cases[] = {
+        {"garbage", std::string(200, '\x7f'), {}, 1},
+        {"too short", "\1\2", {}, 1},
+        {"cut short",
+         (Header(2) + Record({10, 300, 250, 510}, "new") + Record({300, 300, 540, 510}, "lost"))
+             .substr(0, 6 + 96 + 3 + 50),
+         {"new"},
+         0},
+    };
+    Write(State(), Header(2) + Record({10, 10, 250, 220}, "a") + Record({300, 10, 540, 220}, "b"));
+    Start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        modal.Clear();
+        const QStringList keptBefore = QDir(folder).entryList({"duduzoz.dsk.damaged-*"});
+        const Texts before = NoteTexts(frame->allNotes);
+        Replace(State(), c.bytes);
+        frame->stateFile.TakeInOutsideChange();
+        QTest::qWait(0);
+        Texts expected = before;
+        expected.insert(expected.end(), c.comes.begin(), c.comes.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(NoteTexts(frame->allNotes), expected);
+        EXPECT_EQ(modal.messages().size(), c.messages);
+        // Kept aside as at start-up, and the desktop saved whole in its place.
+        EXPECT_EQ(QDir(folder).entryList({"duduzoz.dsk.damaged-*"}).size(), keptBefore.size() + 1);
+        frame->stateFile.autosave->Flush();
+        EXPECT_EQ(FileTexts(State()), expected);
+    }
+}
+
+TEST_F(UserFolderFrame, AFolderThatVanishesClosesNoNoteAndIsSavedToOnceItIsBack) {
+    Write(State(), Header(2) + Record({10, 10, 250, 220}, "a") + Record({300, 10, 540, 220}, "b"));
+    Start();
+    ASSERT_TRUE(QDir(folder).removeRecursively());  // unmounted
+    frame->stateFile.TakeInOutsideChange();
+    QTest::qWait(0);
+    EXPECT_EQ(NoteTexts(frame->allNotes), (Texts{"a", "b"}));
+    frame->SaveDesktopState();
+    ASSERT_EQ(modal.messages().size(), 1);
+    EXPECT_EQ(modal.messages()[0].text, LoadString(57361));
+
+    ASSERT_TRUE(QDir().mkpath(folder));
+    frame->SaveDesktopState();
+    EXPECT_EQ(FileTexts(State()), (Texts{"a", "b"}));
+    // Watched again: a note made elsewhere comes.
+    Replace(State(), Header(3) + Record({10, 10, 250, 220}, "a") +
+                         Record({300, 10, 540, 220}, "b") + Record({600, 10, 840, 220}, "c"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->allNotes.size() == 3; }, 10000));
+}
+
+TEST_F(UserFolderFrame, ALockNeverLetGoIsWaitedForOnceThenTheSaveGoesOnAndSaysSo) {
+    Start();
+    const int elsewhere = ::open(QFile::encodeName(folder + "/duduzoz.lock").constData(),
+                                 O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(elsewhere, 0);
+    ASSERT_EQ(::flock(elsewhere, LOCK_EX | LOCK_NB), 0);
+    frame->CreateNote(nullptr, 0);
+    frame->SaveDesktopState();
+    frame->SaveDesktopState();
+    EXPECT_EQ(ParseStateFile(Read(State()).toStdString()).notes.size(), 2u);
+    QTest::qWait(0);
+    ASSERT_EQ(modal.messages().size(), 1);
+    EXPECT_EQ(modal.messages()[0].type, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
+    ::close(elsewhere);
+}
+
+TEST_F(UserFolderFrame, ASyncToolsConflictCopyLeftBeforeStartUpIsTakenInAndKept) {
+    Write(State(), Header(1) + Record({10, 10, 250, 220}, "mine"));
+    const std::string copy =
+        Header(2) + Record({10, 10, 250, 220}, "mine") + Record({300, 10, 540, 220}, "theirs");
+    const QString copyPath = folder + "/duduzoz (conflicted copy 2027-01-04 081500).dsk";
+    Write(copyPath, copy);
+    Start();
+    EXPECT_EQ(NoteTexts(frame->allNotes), (Texts{"mine", "theirs"}));
+    EXPECT_FALSE(QFile::exists(copyPath));
+    const QStringList kept = QDir(folder).entryList({"duduzoz.dsk.merged-*"});
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(Read(folder + "/" + kept[0]), QByteArray::fromStdString(copy));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -124,6 +126,32 @@ TEST_F(SafeSaveTest, AFailedSaveLeavesTheOldFile) {
     EXPECT_EQ(WEXITSTATUS(status), 7);
     EXPECT_EQ(Read(path), "old");
     EXPECT_EQ(Entries(dir.path()), (QStringList{"duduzoz.env", "folder"}));
+}
+
+TEST_F(SafeSaveTest, OnlyOverTheFileItWasMadeFromAndNotOverOneThatCameMeanwhile) {
+    const QString path = Path("duduzoz.dsk");
+    FileStamp written;
+    ASSERT_TRUE(SafeSave(path, "mine", nullptr, true, &written));
+    EXPECT_EQ(written, StampOf(path));
+    // Still that file: replaced.
+    FileStamp again;
+    ASSERT_TRUE(SafeSave(path, "mine 2", nullptr, true, &again, &written));
+    EXPECT_EQ(Read(path), "mine 2");
+    // Another program put its file there since (by a rename, as sync tools do).
+    ASSERT_TRUE(SafeSave(Path("theirs.tmp"), "theirs"));
+    ASSERT_EQ(::rename(QFile::encodeName(Path("theirs.tmp")).constData(),
+                       QFile::encodeName(path).constData()),
+              0);
+    QString why;
+    EXPECT_FALSE(SafeSave(path, "mine 3", &why, true, nullptr, &again));
+    EXPECT_EQ(why, kChangedMeanwhile);
+    EXPECT_EQ(Read(path), "theirs");
+    EXPECT_EQ(Entries(dir.path()), QStringList{"duduzoz.dsk"});
+    // Made from nothing there: only while nothing is there.
+    const FileStamp none;
+    EXPECT_FALSE(SafeSave(path, "mine 4", &why, true, nullptr, &none));
+    ASSERT_TRUE(SafeSave(Path("new.dsk"), "new", nullptr, true, nullptr, &none));
+    EXPECT_EQ(Read(Path("new.dsk")), "new");
 }
 
 // A save replaces a plain file only: a FIFO, or a device behind a link (as /dev/zero

@@ -3,6 +3,7 @@
 // the Windows program, and the main frame reading and writing it.
 
 #include <gtest/gtest.h>
+#include <stdio.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -194,6 +195,68 @@ TEST(SettingsFile, RandomBytesNeverCrashTheReader) {
             EXPECT_LE(s.noteWidth, 600);
         }
     }
+}
+
+// Another copy of the program, sharing the user folder, wrote the file: put in place by a
+// rename, as every save does.
+void ReplaceFile(const QString& path, const std::string& bytes) {
+    QFile f(path + ".new");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    f.close();
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()),
+        0);
+}
+
+std::string FileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("<missing>");
+}
+
+TEST(SettingsFile, AChangeFromElsewhereIsTakenInUnlessTheSettingsChangedHereThenItIsKept) {
+    QTemporaryDir dir;
+    SettingsFile file;
+    file.settingsFilePath = dir.filePath("duduzoz.env");
+    ReplaceFile(file.settingsFilePath, WindowsSettingsFile(3, kHong, 300, 250));
+    NoteSettings s = Defaults();
+    ASSERT_TRUE(file.ReadSettings(file.settingsFilePath, &s));
+    s.notesShown = 1;  // shown here, whatever the file says
+    EXPECT_EQ(file.TakeInOutsideChange(&s), SettingsFile::Outside::Nothing);
+
+    // Nothing changed here: what came is taken, but whether the notes are shown.
+    ReplaceFile(file.settingsFilePath, WindowsSettingsFile(3, kHong, 310, 250));
+    EXPECT_EQ(file.TakeInOutsideChange(&s), SettingsFile::Outside::Read);
+    EXPECT_EQ(s.noteWidth, 310);
+    EXPECT_EQ(s.notesShown, 1);
+    // The program's own write is no change from elsewhere.
+    ASSERT_TRUE(file.WriteSettings(s, ""));
+    EXPECT_EQ(file.TakeInOutsideChange(&s), SettingsFile::Outside::Nothing);
+
+    // Changed here: the settings here stay and what came is kept beside the file.
+    s.noteWidth = 350;
+    const std::string came = WindowsSettingsFile(3, kHong, 320, 250);
+    ReplaceFile(file.settingsFilePath, came);
+    EXPECT_EQ(file.TakeInOutsideChange(&s), SettingsFile::Outside::Kept);
+    EXPECT_EQ(s.noteWidth, 350);
+    const QStringList kept = QDir(dir.path()).entryList({"duduzoz.env.outside-*"});
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(FileBytes(dir.filePath(kept[0])), came);
+    ASSERT_TRUE(file.WriteSettings(s, ""));
+    EXPECT_EQ(FileBytes(file.settingsFilePath), SerializeSettings(s, ""));
+
+    // A change that comes just before a write with nothing changed here stays as it came;
+    // one with a change here is kept as a copy first.
+    const std::string first = WindowsSettingsFile(3, kHong, 330, 250);
+    ReplaceFile(file.settingsFilePath, first);
+    ASSERT_TRUE(file.WriteSettings(s, ""));
+    EXPECT_EQ(FileBytes(file.settingsFilePath), first);
+    s.noteWidth = 360;
+    const std::string second = WindowsSettingsFile(3, kHong, 340, 250);
+    ReplaceFile(file.settingsFilePath, second);
+    ASSERT_TRUE(file.WriteSettings(s, ""));
+    EXPECT_EQ(FileBytes(file.settingsFilePath), SerializeSettings(s, ""));
+    EXPECT_EQ(QDir(dir.path()).entryList({"duduzoz.env.outside-*"}).size(), 2);
 }
 
 // The main frame: read at start-up from the user folder, written when it is destroyed.
