@@ -168,11 +168,7 @@ void CMainFrame::ShareUserFolder() {
         // Told once, after the save that went on without the lock.
         QMetaObject::invokeMethod(
             MessagePort(),
-            [] {
-                MessageBoxText(QStringLiteral("다른 컴퓨터가 사용자 폴더의 잠금을 풀지 않아 "
-                                              "잠금 없이 저장했습니다."),
-                               MB_OK | MB_ICONINFORMATION);
-            },
+            [] { AfxMessageBox(IDS_SAVED_WITHOUT_LOCK, MB_OK | MB_ICONINFORMATION); },
             Qt::QueuedConnection);
     };
     stateFile.lock = folderLock.get();

@@ -90,6 +90,7 @@ constexpr StringEntry kStrings[] = {
     {57504, "이미 등록된 주소입니다."},
     {57520, "같은 문제가 모두 %1번 있었습니다."},
     {57530, "찾는 내용이 없습니다."},
+    {57531, "다른 컴퓨터가 사용자 폴더의 잠금을 풀지 않아 잠금 없이 저장했습니다."},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

@@ -9,6 +9,8 @@ inline constexpr unsigned IDS_APP_TITLE = 57344;
 inline constexpr unsigned IDS_SAME_FAILURE_COUNT = 57520;
 // Our own answer of the manager's search when no note holds the text.
 inline constexpr unsigned IDS_FIND_NOTHING = 57530;
+// Our own notice that a save went on without the user folder's lock.
+inline constexpr unsigned IDS_SAVED_WITHOUT_LOCK = 57531;
 
 // The text of id, or an empty string for an identifier the table does not hold.
 QString LoadString(unsigned id);
