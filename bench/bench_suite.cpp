@@ -8,7 +8,7 @@
 // socket, TCP and callgrind's counts, so that any build of the program can be measured.
 // Prints one table.
 //     bench_suite --program P --bare B --save S [--runs N] [--instruction-runs N]
-//                 [--idle-seconds S] [--keys K] [--only LIST]
+//                 [--idle-seconds S] [--keys K] [--only LIST] [--keep]
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -1182,7 +1182,7 @@ constexpr const char* kAllParts = "startup,memory,typing,save,receive,instructio
 int Usage() {
     std::fprintf(stderr,
                  "usage: bench_suite --program P --bare B --save S [--runs N] "
-                 "[--instruction-runs N] [--idle-seconds S] [--keys K] [--only %s]\n",
+                 "[--instruction-runs N] [--idle-seconds S] [--keys K] [--only %s] [--keep]\n",
                  kAllParts);
     return 2;
 }
@@ -1192,8 +1192,13 @@ int Usage() {
 int main(int argc, char** argv) {
     Options o;
     std::string only = kAllParts;
+    bool keep = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--keep") {
+            keep = true;
+            continue;
+        }
         if (i + 1 >= argc) return Usage();
         const std::string v = argv[++i];
         if (a == "--program")
@@ -1255,6 +1260,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     KillAll();
-    QDir(QString::fromStdString(g_root)).removeRecursively();
+    if (keep)
+        std::fprintf(stderr, "bench_suite: the folders of the runs are in %s\n", g_root.c_str());
+    else
+        QDir(QString::fromStdString(g_root)).removeRecursively();
     return status;
 }
