@@ -95,7 +95,7 @@ void CNote::CreateNoteWindow(std::string_view storedText) {
     edit->show();
     // Lone CR or LF bytes come back as CR LF, so a full stored text may grow past what a
     // note holds: then it keeps as much as fits.
-    if (!storedText.empty()) edit->SetStoredText(FitNoteText(storedText, CNoteEdit::kMaxBytes));
+    if (!storedText.empty()) edit->SetStoredText(DecodeNoteText(storedText, CNoteEdit::kMaxBytes));
 
     if (folded == 1) {
         folded = 0;

@@ -98,8 +98,9 @@ std::string Encode(QStringView text, std::vector<bool>* bad) {
 }
 
 // Appends the decoding of bytes that hold no lead byte without its trail byte: every
-// character of them decodes to one UTF-16 unit, U+FFFD for a pair the table lacks.
-void DecodeWhole(std::string_view bytes, QString& out) {
+// character of them decodes to one UTF-16 unit, U+FFFD for a pair the table lacks. With
+// kept (bytes' own copy), each byte that does not decode is made "?" there as well.
+void DecodeWhole(std::string_view bytes, QString& out, char* kept = nullptr) {
     if (bytes.empty()) return;
     const QString decoded =
         Decoder().decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
@@ -122,12 +123,50 @@ void DecodeWhole(std::string_view bytes, QString& out) {
                 Decoder().decode(QByteArrayView(bytes.data() + pos, qsizetype(length)));
             if (one.size() == 1) c = one[0];
         }
-        if (c == QChar::ReplacementCharacter)
+        if (c == QChar::ReplacementCharacter) {
             out.append(QString(static_cast<qsizetype>(length), u'?'));
-        else
+            if (kept) std::fill_n(kept + pos, length, '?');
+        } else {
             out.append(c);
+        }
         pos += length;
     }
+}
+
+// FromCp949 of bytes; with kept (bytes' own copy), each byte that does not decode is made
+// "?" there, so that kept then holds what the text gives back encoded.
+QString Decode(std::string_view bytes, bool lineBreaks, char* kept) {
+    QString decoded;
+    decoded.reserve(static_cast<qsizetype>(bytes.size()));
+    // A lead byte without its trail byte is one "?"; the byte after it starts afresh.
+    std::size_t whole = 0;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const std::size_t length = Cp949CharLength(bytes, pos);
+        if (length == 1 && IsLead(static_cast<unsigned char>(bytes[pos]))) {
+            DecodeWhole(bytes.substr(whole, pos - whole), decoded, kept ? kept + whole : nullptr);
+            decoded.append(u'?');
+            if (kept) kept[pos] = '?';
+            whole = pos + 1;
+        }
+        pos += length;
+    }
+    DecodeWhole(bytes.substr(whole), decoded, kept ? kept + whole : nullptr);
+
+    if (!lineBreaks || !decoded.contains(u'\r')) return decoded;
+    // No trail byte of CP949 is CR or LF, so breaks can be mended after decoding.
+    QString out;
+    out.reserve(decoded.size());
+    const qsizetype n = decoded.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = decoded.at(i);
+        if (c == u'\r') {
+            out.append(u'\n');
+            if (i + 1 < n && decoded.at(i + 1) == u'\n') ++i;
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -181,36 +220,14 @@ std::string ToCp949(const QString& text, bool crlf) {
 }
 
 QString FromCp949(std::string_view bytes, bool lineBreaks) {
-    QString decoded;
-    decoded.reserve(static_cast<qsizetype>(bytes.size()));
-    // A lead byte without its trail byte is one "?"; the byte after it starts afresh.
-    std::size_t whole = 0;
-    for (std::size_t pos = 0; pos < bytes.size();) {
-        const std::size_t length = Cp949CharLength(bytes, pos);
-        if (length == 1 && IsLead(static_cast<unsigned char>(bytes[pos]))) {
-            DecodeWhole(bytes.substr(whole, pos - whole), decoded);
-            decoded.append(u'?');
-            whole = pos + 1;
-        }
-        pos += length;
-    }
-    DecodeWhole(bytes.substr(whole), decoded);
+    return Decode(bytes, lineBreaks, nullptr);
+}
 
-    if (!lineBreaks || !decoded.contains(u'\r')) return decoded;
-    // No trail byte of CP949 is CR or LF, so breaks can be mended after decoding.
-    QString out;
-    out.reserve(decoded.size());
-    const qsizetype n = decoded.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = decoded.at(i);
-        if (c == u'\r') {
-            out.append(u'\n');
-            if (i + 1 < n && decoded.at(i + 1) == u'\n') ++i;
-        } else {
-            out.append(c);
-        }
-    }
-    return out;
+NoteText DecodeNoteText(std::string_view bytes, std::size_t maxBytes) {
+    NoteText note;
+    note.bytes = FitNoteText(bytes, maxBytes);
+    note.text = Decode(note.bytes, true, note.bytes.data());
+    return note;
 }
 
 QString RestrictToCp949(const QString& text) {

@@ -42,3 +42,12 @@ std::size_t Cp949WholeLength(std::string_view bytes);
 // note, the result comes back from it with the same length (bytes that do not decode
 // show as one "?" each).
 std::string FitNoteText(std::string_view bytes, std::size_t maxBytes);
+
+// Such a text as a note takes it in, from one conversion: the bytes it keeps, those of
+// FitNoteText with each byte that does not decode made "?" (so that they are what the text
+// gives back encoded), and the text it shows, their decoding with "\n" line breaks.
+struct NoteText {
+    std::string bytes;
+    QString text;
+};
+NoteText DecodeNoteText(std::string_view bytes, std::size_t maxBytes);

@@ -151,4 +151,30 @@ TEST(Cp949, FitNoteTextKeepsWhatFitsAfterTheBreaksGrow) {
     for (const FitCase& c : cases) EXPECT_EQ(FitNoteText(c.bytes, c.limit), c.kept) << c.name;
 }
 
+// A note's text from one decoding: what fits, with each byte that does not decode kept as
+// "?", which is what the text shown gives back encoded.
+TEST(Cp949, DecodeNoteTextKeepsTheBytesItDecoded) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::size_t limit;
+        std::string kept;
+        QString text;
+    } cases[] = {
+        {"korean lines", "\xB1\xBC\r\n\xB8\xB2", 100, "\xB1\xBC\r\n\xB8\xB2", u"굴\n림"_qs},
+        {"lone breaks grow", "a\rb\nc", 100, "a\r\nb\r\nc", "a\nb\nc"},
+        {"unknown pair", "x\xA2\xE8y", 100, "x??y", "x??y"},
+        {"lead byte without trail", "\x81@\xB1", 100, "?@?", "?@?"},
+        {"Windows table", "\x80\xFF\xC9\xA1", 100, "\x80\xFF\xC9\xA1", u"\u0080\uF8F7\uE000"_qs},
+        {"cut between characters", "ab\xB1\xBC\xB8\xB2", 5, "ab\xB1\xBC", u"ab굴"_qs},
+        {"up to the first zero byte", std::string("a\xA2\xE8\0cd", 6), 100, "a??", "a??"},
+    };
+    for (const auto& c : cases) {
+        const NoteText note = DecodeNoteText(c.bytes, c.limit);
+        EXPECT_EQ(note.bytes, c.kept) << c.name;
+        EXPECT_EQ(note.text, c.text) << c.name;
+        EXPECT_EQ(ToCp949(note.text, true), note.bytes) << c.name;
+    }
+}
+
 }  // namespace
