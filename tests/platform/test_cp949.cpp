@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -118,6 +120,35 @@ TEST(Cp949, EveryPairDecodesInPlaceAndComesBackAsItWas) {
     }
     EXPECT_EQ(characters, 17236);
     EXPECT_EQ(std::count(syllables.begin(), syllables.end(), 1), 11172);
+}
+
+// The decoding is a table generated from ICU's: every pair of bytes decodes as ICU
+// decodes it, in two parts where the first byte is no lead byte or the second no trail
+// byte, and what ICU cannot make one character of is a "?" for each of its bytes.
+TEST(Cp949, EveryPairDecodesAsIcuDecodesIt) {
+    QStringDecoder icu("windows-949", QStringConverter::Flag::Stateless);
+    ASSERT_TRUE(icu.isValid());
+    const auto alone = [&](const std::string& bytes) {
+        const QString text = icu.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+        return text.size() == 1 && text != u"\uFFFD"_qs ? text
+                                                        : QString(qsizetype(bytes.size()), u'?');
+    };
+    const auto isLead = [](int b) { return b >= 0x81 && b <= 0xFE; };
+    const auto isTrail = [](int b) {
+        return (b >= 0x41 && b <= 0x5A) || (b >= 0x61 && b <= 0x7A) || (b >= 0x81 && b <= 0xFE);
+    };
+    for (int lead = 0; lead < 256; ++lead) {
+        for (int trail = 0; trail < 256; ++trail) {
+            const std::string pair{char(lead), char(trail)};
+            QString expected;
+            if (isLead(lead) && isTrail(trail))
+                expected = alone(pair);
+            else
+                expected = (isLead(lead) ? u"?"_qs : alone(pair.substr(0, 1))) +
+                           (isLead(trail) ? u"?"_qs : alone(pair.substr(1)));
+            ASSERT_EQ(FromCp949(pair), expected) << lead << " " << trail;
+        }
+    }
 }
 
 struct FitCase {
