@@ -118,41 +118,52 @@ struct Written {
 };
 
 // The one pass of every decoding, from the table. Takes characters of in while what is
-// kept of them stays within maxBytes; writes their bytes to kept and their text to text
-// when these are given (room: what is kept, and one unit for each byte of in). A byte
-// that does not decode is one "?" in the text and, with markUndecoded, in kept as well.
+// kept of them stays within maxBytes; writes their bytes to kept (with kKeep: room for
+// what is kept) and their text to text (with kText: room for one unit a byte of in). A
+// byte that does not decode is one "?" in the text and, with kMark, in kept as well.
 // With lineBreaks, CR LF, a lone CR and a lone LF are each one "\n" kept as CR LF.
+template <bool kKeep, bool kMark, bool kText>
 Written DecodeInto(std::string_view in, bool lineBreaks, std::size_t maxBytes, char* kept,
-                   bool markUndecoded, char16_t* text) {
+                   char16_t* text) {
     const auto* s = reinterpret_cast<const unsigned char*>(in.data());
     const std::size_t n = in.size();
     std::size_t i = 0, k = 0, t = 0;
     while (i < n) {
         const unsigned char b = s[i];
-        if (lineBreaks && (b == '\r' || b == '\n')) {
-            if (k + 2 > maxBytes) break;
-            if (kept) {
-                kept[k] = '\r';
-                kept[k + 1] = '\n';
-            }
-            k += 2;
-            if (text) text[t++] = u'\n';
-            i += b == '\r' && i + 1 < n && s[i + 1] == '\n' ? 2 : 1;
-            continue;
-        }
         std::size_t length = 1;
-        char16_t unit = kCp949Bytes[b];
-        if (IsLead(b) && i + 1 < n && IsTrail(s[i + 1])) {
+        char16_t unit;
+        if (b < 0x80) {
+            if (lineBreaks && (b == '\r' || b == '\n')) {
+                if (k + 2 > maxBytes) break;
+                if constexpr (kKeep) {
+                    kept[k] = '\r';
+                    kept[k + 1] = '\n';
+                }
+                if constexpr (kText) text[t++] = u'\n';
+                k += 2;
+                i += b == '\r' && i + 1 < n && s[i + 1] == '\n' ? 2 : 1;
+                continue;
+            }
+            unit = kCp949Bytes[b];
+        } else if (IsLead(b) && i + 1 < n && IsTrail(s[i + 1])) {
             length = 2;
             unit = kCp949Pairs[(b - 0x81) * kCp949TrailSpan + (s[i + 1] - 0x41)];
+        } else {
+            unit = kCp949Bytes[b];
         }
         if (k + length > maxBytes) break;
-        const bool decoded = unit != u'\uFFFD';
-        for (std::size_t j = 0; j < length; ++j) {
-            if (kept) kept[k + j] = decoded || !markUndecoded ? char(s[i + j]) : '?';
-            if (text && !decoded) text[t++] = u'?';
+        if (unit != u'\uFFFD') {
+            if constexpr (kKeep) {
+                kept[k] = char(b);
+                if (length == 2) kept[k + 1] = char(s[i + 1]);
+            }
+            if constexpr (kText) text[t++] = unit;
+        } else {
+            for (std::size_t j = 0; j < length; ++j) {
+                if constexpr (kKeep) kept[k + j] = kMark ? '?' : char(s[i + j]);
+                if constexpr (kText) text[t++] = u'?';
+            }
         }
-        if (text && decoded) text[t++] = unit;
         k += length;
         i += length;
     }
@@ -215,8 +226,8 @@ std::string ToCp949(const QString& text, bool crlf) {
 
 QString FromCp949(std::string_view bytes, bool lineBreaks) {
     QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-    const Written w =
-        DecodeInto(bytes, lineBreaks, std::string_view::npos, nullptr, false, Units(text));
+    const Written w = DecodeInto<false, false, true>(bytes, lineBreaks, std::string_view::npos,
+                                                     nullptr, Units(text));
     text.truncate(static_cast<qsizetype>(w.units));
     return text;
 }
@@ -226,7 +237,8 @@ NoteText DecodeNoteText(std::string_view bytes, std::size_t maxBytes) {
     NoteText note;
     note.bytes.resize(std::min(maxBytes, GrownLength(bytes)));
     note.text = QString(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-    const Written w = DecodeInto(bytes, true, maxBytes, note.bytes.data(), true, Units(note.text));
+    const Written w =
+        DecodeInto<true, true, true>(bytes, true, maxBytes, note.bytes.data(), Units(note.text));
     note.bytes.resize(w.bytes);
     note.text.truncate(static_cast<qsizetype>(w.units));
     return note;
@@ -264,6 +276,6 @@ std::size_t Cp949Length(const QString& text) {
 std::string FitNoteText(std::string_view bytes, std::size_t maxBytes) {
     bytes = bytes.substr(0, bytes.find('\0'));
     std::string out(std::min(maxBytes, GrownLength(bytes)), '\0');
-    out.resize(DecodeInto(bytes, true, maxBytes, out.data(), false, nullptr).bytes);
+    out.resize(DecodeInto<true, false, false>(bytes, true, maxBytes, out.data(), nullptr).bytes);
     return out;
 }
