@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "note/Note.h"
 #include "note/NoteHost.h"
@@ -74,13 +75,32 @@ CNoteEdit::CNoteEdit(CNote* note, QWidget* parent)
 }
 
 void CNoteEdit::SetColors(const QColor& text, const QColor& background) {
-    QPalette pal = palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        pal.setColor(group, QPalette::Text, text);
-        pal.setColor(group, QPalette::Base, background);
-        pal.setColor(group, QPalette::Window, background);
+    // Built once for each pair of colours in use (the four note colours, mostly), and
+    // shared by the notes that show them.
+    struct Built {
+        qint64 base;
+        QRgb text, background;
+        QPalette palette;
+    };
+    constexpr std::size_t kKept = 8;
+    static std::vector<Built> built;
+    const QPalette base = QApplication::palette(this);
+    auto it = std::find_if(built.begin(), built.end(), [&](const Built& b) {
+        return b.base == base.cacheKey() && b.text == text.rgba() &&
+               b.background == background.rgba();
+    });
+    if (it == built.end()) {
+        QPalette pal = base;
+        for (QPalette::ColorGroup group :
+             {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            pal.setColor(group, QPalette::Text, text);
+            pal.setColor(group, QPalette::Base, background);
+            pal.setColor(group, QPalette::Window, background);
+        }
+        if (built.size() == kKept) built.pop_back();
+        it = built.insert(built.begin(), {base.cacheKey(), text.rgba(), background.rgba(), pal});
     }
-    setPalette(pal);
+    setPalette(it->palette);
     viewport()->setAutoFillBackground(true);
 }
 

@@ -213,6 +213,36 @@ TEST_F(NoteMenu, TheFontDialogSetsFontAndTextColour) {
     EXPECT_EQ(note->Edit()->palette().color(QPalette::Text), QColor(255, 0, 0));
 }
 
+// Notes that look alike share their font and colours: a change of one note's look stays
+// with that note, and a note made later in the old look still gets it.
+TEST_F(NoteMenu, AChangeOfLookStaysWithItsNote) {
+    const auto base = [](CNote* n) { return n->Edit()->palette().color(QPalette::Base); };
+    const auto text = [](CNote* n) { return n->Edit()->palette().color(QPalette::Text); };
+    const int index = note->colorIndex;
+    CNote* other = frame->CreateNote(nullptr, -1);
+    ASSERT_NE(other, nullptr);
+    other->SetColorIndex(index);
+    const QFont font = other->Edit()->font();
+    ASSERT_EQ(note->Edit()->font(), font);
+
+    note->SetColorIndex((index + 1) % 4);
+    LogFont chosen = note->logFont;
+    chosen.lfHeight = -30;
+    modal.QueueFont(chosen, 0x00FF00);  // green
+    note->OnCommand(ID_FONT);
+    EXPECT_EQ(base(note), NoteColor((index + 1) % 4));
+    EXPECT_EQ(text(note), QColor(0, 255, 0));
+    EXPECT_EQ(note->Edit()->font().pixelSize(), 30);
+
+    for (CNote* same : {other, frame->CreateNote(nullptr, -1)}) {
+        same->SetColorIndex(index);
+        EXPECT_EQ(base(same), NoteColor(index));
+        EXPECT_EQ(text(same), FromColorRef(same->textColor));
+        EXPECT_NE(text(same), QColor(0, 255, 0));
+        EXPECT_EQ(same->Edit()->font(), font);
+    }
+}
+
 TEST_F(NoteMenu, CommandsFoldDiscardAndMakeNotes) {
     note->OnCommand(ID_NOTE_NEW_FROM_BUTTON);
     EXPECT_EQ(frame->allNotes.size(), 2);
