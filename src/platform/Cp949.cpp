@@ -67,6 +67,15 @@ std::vector<char32_t> CodePoints(QStringView text) {
 // decoding the result shows which characters came through: when nothing was dropped,
 // the two line up one to one; otherwise each character is encoded on its own.
 std::string Encode(QStringView text, std::vector<bool>* bad) {
+    // ASCII is its own encoding: most texts encoded as the program starts are, and they
+    // leave ICU's converter unopened (its code and table are a megabyte of memory).
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        if (bad) bad->assign(static_cast<std::size_t>(text.size()), false);
+        std::string out(static_cast<std::size_t>(text.size()), '\0');
+        std::transform(text.begin(), text.end(), out.begin(),
+                       [](QChar c) { return static_cast<char>(c.unicode()); });
+        return out;
+    }
     const QByteArray encoded = Encoder().encode(text);
     const QString back = Decoder().decode(encoded);
     if (back == text) {

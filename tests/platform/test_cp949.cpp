@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <memory>
@@ -149,6 +150,18 @@ TEST(Cp949, EveryPairDecodesAsIcuDecodesIt) {
             ASSERT_EQ(FromCp949(pair), expected) << lead << " " << trail;
         }
     }
+}
+
+// ASCII is encoded without ICU, as ICU encodes it: each character as its own byte.
+TEST(Cp949, AsciiEncodesAsIcuEncodesIt) {
+    QStringEncoder icu("windows-949", QStringConverter::Flag::Stateless);
+    ASSERT_TRUE(icu.isValid());
+    QString ascii;
+    for (char16_t c = 0; c < 0x80; ++c) ascii.append(QChar(c));
+    const QByteArray expected = icu.encode(ascii);
+    EXPECT_EQ(ToCp949(ascii), std::string(expected.constData(), std::size_t(expected.size())));
+    EXPECT_EQ(RestrictToCp949(ascii), ascii);
+    EXPECT_EQ(Cp949Length(ascii), 128u + 2u);  // CR and LF each become CR LF
 }
 
 struct FitCase {
