@@ -36,6 +36,16 @@ namespace {
 constexpr int kTitleBottom = 18;  // presses down to this row count as the title area
 constexpr int kHoverStrip = 16;   // rows 0..15 highlight the buttons
 constexpr int kCorner = 7;
+
+// A note is in no task bar or pager: its icon is the application icon at its smallest size
+// only, since Qt converts and sends every size of a window's icon for each window made,
+// and is made once, already in the format of the X property, so no note converts it again.
+const QIcon& NoteIcon() {
+    static const QIcon icon(QPixmap::fromImage(
+        QApplication::windowIcon().pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32),
+        Qt::NoFormatConversion));
+    return icon;
+}
 }  // namespace
 
 std::uint32_t CNote::lastTitlePress = 0;
@@ -71,9 +81,7 @@ void CNote::CreateNoteWindow(std::string_view storedText) {
     setAttribute(Qt::WA_NoSystemBackground);
     // Untitled, X would show the application's name, as message boxes are captioned.
     setWindowTitle(QStringLiteral("쪽지"));
-    // A note is in no task bar or pager: the application icon at its smallest size only,
-    // since Qt converts and sends every size of a window's icon for each window made.
-    setWindowIcon(QIcon(QApplication::windowIcon().pixmap(16)));
+    setWindowIcon(NoteIcon());
     // A stored note may be of any size: its window is at most the whole desktop, and the
     // note keeps what its window has.
     if (const QSize desktop = VirtualScreenSize(); !desktop.isEmpty())
