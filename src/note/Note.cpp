@@ -95,11 +95,13 @@ void CNote::CreateNoteWindow(std::string_view storedText) {
     // else the home folder, as the main frame found it.
     workFolder = mainFrame ? mainFrame->WorkFolder() : QDir::currentPath();
 
+    // Font and colours first: the edit is made with them, rather than made and then
+    // changed, which costs each note another layout of its empty text.
+    ApplyFont();
+    ApplyColors();
     edit = new CNoteEdit(this);
     connect(edit->document(), &QTextDocument::contentsChanged, this, [this] { TellChanged(); });
     PlaceEdit();
-    ApplyFont();
-    ApplyColors();
     edit->show();
     // Lone CR or LF bytes come back as CR LF, so a full stored text may grow past what a
     // note holds: then it keeps as much as fits.
@@ -119,13 +121,15 @@ void CNote::PlaceEdit() {
     edit->setGeometry(5, 20, client.width() - 10, client.height() - 25);
 }
 
+// The note's font and colours are those of its edit, which takes them from the note; the
+// note paints its frame and title strip with colours of its own.
 void CNote::ApplyFont() {
-    if (edit) edit->setFont(ToQFont(logFont));
+    setFont(ToQFont(logFont));
     TellChanged();
 }
 
 void CNote::ApplyColors() {
-    if (edit) edit->SetColors(FromColorRef(textColor), NoteColor(colorIndex));
+    setPalette(NotePalette(FromColorRef(textColor), NoteColor(colorIndex)));
     TellChanged();
 }
 

@@ -13,7 +13,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <utility>
-#include <vector>
 
 #include "note/Note.h"
 #include "note/NoteHost.h"
@@ -69,39 +68,11 @@ CNoteEdit::CNoteEdit(CNote* note, QWidget* parent)
     setBackgroundVisible(false);
     setTabChangesFocus(false);
     UpdateTabStops();
+    // The note's colours, which the edit takes from the note, fill the whole edit.
+    viewport()->setAutoFillBackground(true);
     // Every change, whatever made it, is followed piece by piece and ends in one check.
     connect(document(), &QTextDocument::contentsChange, this, &CNoteEdit::TrackChange);
     connect(document(), &QTextDocument::contentsChanged, this, &CNoteEdit::CheckChange);
-}
-
-void CNoteEdit::SetColors(const QColor& text, const QColor& background) {
-    // Built once for each pair of colours in use (the four note colours, mostly), and
-    // shared by the notes that show them.
-    struct Built {
-        qint64 base;
-        QRgb text, background;
-        QPalette palette;
-    };
-    constexpr std::size_t kKept = 8;
-    static std::vector<Built> built;
-    const QPalette base = QApplication::palette(this);
-    auto it = std::find_if(built.begin(), built.end(), [&](const Built& b) {
-        return b.base == base.cacheKey() && b.text == text.rgba() &&
-               b.background == background.rgba();
-    });
-    if (it == built.end()) {
-        QPalette pal = base;
-        for (QPalette::ColorGroup group :
-             {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-            pal.setColor(group, QPalette::Text, text);
-            pal.setColor(group, QPalette::Base, background);
-            pal.setColor(group, QPalette::Window, background);
-        }
-        if (built.size() == kKept) built.pop_back();
-        it = built.insert(built.begin(), {base.cacheKey(), text.rgba(), background.rgba(), pal});
-    }
-    setPalette(it->palette);
-    viewport()->setAutoFillBackground(true);
 }
 
 int CNoteEdit::BytePosition(int charPosition) const {

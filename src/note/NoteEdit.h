@@ -27,8 +27,6 @@ public:
     // The edit of note, inside parent (the note itself when parent is null). An edit of no
     // note keeps the same rules without the note's own keys.
     explicit CNoteEdit(CNote* note, QWidget* parent = nullptr);
-    // Text colour and background of the note's colour.
-    void SetColors(const QColor& text, const QColor& background);
 
     // The most a note holds: its length field in the desktop state file is 16 bits.
     static constexpr std::size_t kMaxBytes = 65535;

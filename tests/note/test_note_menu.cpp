@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QTextBlock>
 #include <QTimer>
 #include <cstdlib>
 #include <ctime>
@@ -241,6 +243,15 @@ TEST_F(NoteMenu, AChangeOfLookStaysWithItsNote) {
         EXPECT_NE(text(same), QColor(0, 255, 0));
         EXPECT_EQ(same->Edit()->font(), font);
     }
+
+    // A note made in another font lays its text out in that font from the start.
+    frame->settings.defaultFont = chosen;
+    CNote* large = frame->CreateNote(nullptr, -1);
+    ASSERT_NE(large, nullptr);
+    large->Edit()->setPlainText(u"가"_qs);
+    const QTextBlock block = large->Edit()->document()->firstBlock();
+    EXPECT_EQ(large->Edit()->document()->defaultFont().pixelSize(), 30);
+    EXPECT_GE(large->Edit()->document()->documentLayout()->blockBoundingRect(block).height(), 30);
 }
 
 TEST_F(NoteMenu, CommandsFoldDiscardAndMakeNotes) {
