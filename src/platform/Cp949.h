@@ -9,6 +9,8 @@
 // CR LF line breaks) and Qt's Unicode strings, with the Windows table (ICU's
 // "windows-949": the unified Hangul extension, 0x80, and the user-defined rows C9 and FE
 // as private-use characters, so every byte the table knows survives a round trip).
+// Decoding runs on a table generated from ICU's at build time, in one pass; encoding goes
+// through ICU, except for ASCII.
 
 // Encodes text as CP949. A character that CP949 cannot carry becomes "?".
 // Line breaks (LF, CR LF, a lone CR, U+2029, U+2028) become CR LF when crlf is true;
