@@ -8,7 +8,7 @@
 // socket, TCP and callgrind's counts, so that any build of the program can be measured.
 // Prints one table.
 //     bench_suite --program P --bare B --save S [--runs N] [--instruction-runs N]
-//                 [--idle-seconds S] [--keys K] [--only LIST]
+//                 [--idle-seconds S] [--keys K] [--only LIST] [--keep]
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -941,13 +941,33 @@ double BareMemory(const Options& o, Size size, int count) {
     return double(ResidentKb(p.pid()));
 }
 
+// The memory of the program with one stored note, or of the bare program with one window,
+// once start-up has settled: all mapped, and a second that used no CPU after that.
+double SettledMemory(const Options& o, bool ours, Size size) {
+    Run run(std::string(ours ? "program" : "bare") + "-one-note-" + size.Name());
+    if (ours) run.StoreNotes(1, Cp949Text(BenchNoteText()));
+    Display display(run.Folder(), size, false);
+    XWatch& x = display.watch();
+    Process p(run, display.name(), StartCommand(o, ours, 1));
+    WaitAllMapped(x, run, p, 1, 60000);
+    const QuietWatch cpu(p.pid());
+    const bool settled = x.WaitUntil(
+        [&] {
+            p.Check();
+            return cpu.QuietSince().has_value();
+        },
+        60000);
+    if (!settled) run.Failed("still busy a minute after its window was mapped");
+    return double(ResidentKb(p.pid()));
+}
+
 void MeasureMemory(const Options& o) {
     std::map<std::string, MemoryFigures> program;
     std::map<std::string, std::pair<double, double>> bare;
     const std::vector<Size> sizes = {{1024, 768}, {3840, 2160}};
     for (Size size : sizes) {
         std::fprintf(stderr, "memory and first frame at %s\n", size.Name().c_str());
-        std::vector<double> start, after, frame, bareStart, bareAfter;
+        std::vector<double> start, after, frame, bareStart, bareAfter, one, bareOne;
         for (int r = 0; r < o.runs; ++r) {
             const MemoryFigures m = ProgramMemory(o, size);
             start.push_back(m.startKb);
@@ -955,11 +975,15 @@ void MeasureMemory(const Options& o) {
             frame.push_back(m.firstFrameMs);
             bareStart.push_back(BareMemory(o, size, 0));
             bareAfter.push_back(BareMemory(o, size, 20));
+            one.push_back(SettledMemory(o, true, size));
+            bareOne.push_back(SettledMemory(o, false, size));
         }
         program[size.Name()] = {Median(start), Median(after), Median(frame)};
         bare[size.Name()] = {Median(bareStart), Median(bareAfter)};
         const std::string s = ", " + size.Name();
         AddRow("RSS with no note" + s, "MiB", Median(start) / 1024, Median(bareStart) / 1024);
+        AddRow("RSS with one note, settled" + s, "MiB", Median(one) / 1024, Median(bareOne) / 1024,
+               "(bare: 1 window)");
         AddRow("RSS after 20 new notes" + s, "MiB", Median(after) / 1024, Median(bareAfter) / 1024,
                "(bare: 20 windows)");
         AddRow("new-note command to first frame" + s, "ms", Median(frame), NAN,
@@ -1158,7 +1182,7 @@ constexpr const char* kAllParts = "startup,memory,typing,save,receive,instructio
 int Usage() {
     std::fprintf(stderr,
                  "usage: bench_suite --program P --bare B --save S [--runs N] "
-                 "[--instruction-runs N] [--idle-seconds S] [--keys K] [--only %s]\n",
+                 "[--instruction-runs N] [--idle-seconds S] [--keys K] [--only %s] [--keep]\n",
                  kAllParts);
     return 2;
 }
@@ -1168,8 +1192,13 @@ int Usage() {
 int main(int argc, char** argv) {
     Options o;
     std::string only = kAllParts;
+    bool keep = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--keep") {
+            keep = true;
+            continue;
+        }
         if (i + 1 >= argc) return Usage();
         const std::string v = argv[++i];
         if (a == "--program")
@@ -1231,6 +1260,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     KillAll();
-    QDir(QString::fromStdString(g_root)).removeRecursively();
+    if (keep)
+        std::fprintf(stderr, "bench_suite: the folders of the runs are in %s\n", g_root.c_str());
+    else
+        QDir(QString::fromStdString(g_root)).removeRecursively();
     return status;
 }

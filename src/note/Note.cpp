@@ -38,6 +38,16 @@ namespace {
 constexpr int kTitleBottom = 18;  // presses down to this row count as the title area
 constexpr int kHoverStrip = 16;   // rows 0..15 highlight the buttons
 constexpr int kCorner = 7;
+
+// A note is in no task bar or pager: its icon is the application icon at its smallest size
+// only, since Qt converts and sends every size of a window's icon for each window made,
+// and is made once, already in the format of the X property, so no note converts it again.
+const QIcon& NoteIcon() {
+    static const QIcon icon(QPixmap::fromImage(
+        QApplication::windowIcon().pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32),
+        Qt::NoFormatConversion));
+    return icon;
+}
 }  // namespace
 
 std::uint32_t CNote::lastTitlePress = 0;
@@ -75,9 +85,7 @@ void CNote::CreateNoteWindow(std::string_view storedText, bool reveal) {
     setAttribute(Qt::WA_NoSystemBackground);
     // Untitled, X would show the application's name, as message boxes are captioned.
     setWindowTitle(QStringLiteral("쪽지"));
-    // A note is in no task bar or pager: the application icon at its smallest size only,
-    // since Qt converts and sends every size of a window's icon for each window made.
-    setWindowIcon(QIcon(QApplication::windowIcon().pixmap(16)));
+    setWindowIcon(NoteIcon());
     // A stored note may be of any size: its window is at most the whole desktop, and the
     // note keeps what its window has.
     if (const QSize desktop = VirtualScreenSize(); !desktop.isEmpty())
@@ -91,18 +99,20 @@ void CNote::CreateNoteWindow(std::string_view storedText, bool reveal) {
     // else the home folder, as the main frame found it.
     workFolder = mainFrame ? mainFrame->WorkFolder() : QDir::currentPath();
 
+    // Font and colours first: the edit is made with them, rather than made and then
+    // changed, which costs each note another layout of its empty text.
+    ApplyFont();
+    ApplyColors();
     edit = new CNoteEdit(this);
     connect(edit->document(), &QTextDocument::contentsChanged, this, [this] {
         TellChanged();
         NoteTitleMayHaveChanged(this);
     });
     PlaceEdit();
-    ApplyFont();
-    ApplyColors();
     edit->show();
     // Lone CR or LF bytes come back as CR LF, so a full stored text may grow past what a
     // note holds: then it keeps as much as fits.
-    if (!storedText.empty()) edit->SetStoredText(FitNoteText(storedText, CNoteEdit::kMaxBytes));
+    if (!storedText.empty()) edit->SetStoredText(DecodeNoteText(storedText, CNoteEdit::kMaxBytes));
 
     if (folded == 1) {
         folded = 0;
@@ -118,13 +128,15 @@ void CNote::PlaceEdit() {
     edit->setGeometry(5, 20, client.width() - 10, client.height() - 25);
 }
 
+// The note's font and colours are those of its edit, which takes them from the note; the
+// note paints its frame and title strip with colours of its own.
 void CNote::ApplyFont() {
-    if (edit) edit->setFont(ToQFont(logFont));
+    setFont(ToQFont(logFont));
     TellChanged();
 }
 
 void CNote::ApplyColors() {
-    if (edit) edit->SetColors(FromColorRef(textColor), NoteColor(colorIndex));
+    setPalette(NotePalette(FromColorRef(textColor), NoteColor(colorIndex)));
     TellChanged();
 }
 

@@ -71,20 +71,11 @@ CNoteEdit::CNoteEdit(CNote* note, QWidget* parent)
     setBackgroundVisible(false);
     setTabChangesFocus(false);
     UpdateTabStops();
+    // The note's colours, which the edit takes from the note, fill the whole edit.
+    viewport()->setAutoFillBackground(true);
     // Every change, whatever made it, is followed piece by piece and ends in one check.
     connect(document(), &QTextDocument::contentsChange, this, &CNoteEdit::TrackChange);
     connect(document(), &QTextDocument::contentsChanged, this, &CNoteEdit::CheckChange);
-}
-
-void CNoteEdit::SetColors(const QColor& text, const QColor& background) {
-    QPalette pal = palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        pal.setColor(group, QPalette::Text, text);
-        pal.setColor(group, QPalette::Base, background);
-        pal.setColor(group, QPalette::Window, background);
-    }
-    setPalette(pal);
-    viewport()->setAutoFillBackground(true);
 }
 
 int CNoteEdit::BytePosition(int charPosition) const {
@@ -119,19 +110,23 @@ const std::string& CNoteEdit::Cp949Text() const {
 }
 
 bool CNoteEdit::SetStoredText(std::string_view bytes) {
-    const QString text = FromCp949(bytes.substr(0, bytes.find('\0')), true);
-    std::string encoded = ToCp949(text, true);
-    if (encoded.size() > kMaxBytes) return false;
+    NoteText text = DecodeNoteText(bytes, std::string_view::npos);
+    if (text.bytes.size() > kMaxBytes) return false;
+    SetStoredText(std::move(text));
+    return true;
+}
+
+void CNoteEdit::SetStoredText(NoteText text) {
     settingStored_ = true;
-    setPlainText(text);
+    setPlainText(text.text);
     settingStored_ = false;
     text_ = document()->toRawText();
-    bytes_ = encoded.size();
-    encoded_ = std::move(encoded);
+    // The bytes decoded are the bytes kept: no encoding back, and their count is known.
+    bytes_ = text.bytes.size();
+    encoded_ = std::move(text.bytes);
     Q_ASSERT(ToCp949(text_, true) == *encoded_);
     changed_ = false;
     changedOld_.clear();
-    return true;
 }
 
 void CNoteEdit::insertFromMimeData(const QMimeData* source) {

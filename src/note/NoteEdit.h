@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Cp949.h"
 #include "platform/Wheel.h"
 
 class CNote;
@@ -27,8 +28,6 @@ public:
     // The edit of note, inside parent (the note itself when parent is null). An edit of no
     // note keeps the same rules without the note's own keys.
     explicit CNoteEdit(CNote* note, QWidget* parent = nullptr);
-    // Text colour and background of the note's colour.
-    void SetColors(const QColor& text, const QColor& background);
 
     // The most a note holds: its length field in the desktop state file is 16 bits.
     static constexpr std::size_t kMaxBytes = 65535;
@@ -42,9 +41,11 @@ public:
     // The whole text in CP949 with CR LF line breaks, converted once per change.
     const std::string& Cp949Text() const;
     // Replaces the text by a stored one (CP949, up to its first zero byte), at the cost of
-    // one conversion each way: the checks typing needs are left out. False, and nothing
-    // changed, when it does not fit.
+    // one conversion: the checks typing needs are left out. False, and nothing changed,
+    // when it does not fit.
     bool SetStoredText(std::string_view bytes);
+    // The same with the text as DecodeNoteText gave it (at most kMaxBytes).
+    void SetStoredText(NoteText text);
 
     // Puts what the input method is still composing here into the text, as typed, and
     // has the input method let go of it: a syllable half composed is kept, and kept

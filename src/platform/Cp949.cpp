@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/Cp949Table.h"
+
 namespace {
 
 constexpr char kCodec[] = "windows-949";
@@ -65,6 +67,15 @@ std::vector<char32_t> CodePoints(QStringView text) {
 // decoding the result shows which characters came through: when nothing was dropped,
 // the two line up one to one; otherwise each character is encoded on its own.
 std::string Encode(QStringView text, std::vector<bool>* bad) {
+    // ASCII is its own encoding: most texts encoded as the program starts are, and they
+    // leave ICU's converter unopened (its code and table are a megabyte of memory).
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        if (bad) bad->assign(static_cast<std::size_t>(text.size()), false);
+        std::string out(static_cast<std::size_t>(text.size()), '\0');
+        std::transform(text.begin(), text.end(), out.begin(),
+                       [](QChar c) { return static_cast<char>(c.unicode()); });
+        return out;
+    }
     const QByteArray encoded = Encoder().encode(text);
     const QString back = Decoder().decode(encoded);
     if (back == text) {
@@ -97,37 +108,79 @@ std::string Encode(QStringView text, std::vector<bool>* bad) {
     return out;
 }
 
-// Appends the decoding of bytes that hold no lead byte without its trail byte: every
-// character of them decodes to one UTF-16 unit, U+FFFD for a pair the table lacks.
-void DecodeWhole(std::string_view bytes, QString& out) {
-    if (bytes.empty()) return;
-    const QString decoded =
-        Decoder().decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    std::size_t characters = 0;
-    for (std::size_t pos = 0; pos < bytes.size(); pos += Cp949CharLength(bytes, pos)) ++characters;
-    const bool lined = static_cast<std::size_t>(decoded.size()) == characters;
-    if (lined && !decoded.contains(QChar::ReplacementCharacter)) {
-        out.append(decoded);
-        return;
+// The bytes of in once each lone CR or LF is made CR LF.
+std::size_t GrownLength(std::string_view in) {
+    std::size_t length = in.size();
+    const std::size_t n = in.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (in[i] == '\r')
+            length += i + 1 == n || in[i + 1] != '\n';
+        else if (in[i] == '\n')
+            length += i == 0 || in[i - 1] != '\r';
     }
-    qsizetype k = 0;
-    for (std::size_t pos = 0; pos < bytes.size();) {
-        const std::size_t length = Cp949CharLength(bytes, pos);
-        QChar c = QChar::ReplacementCharacter;
-        if (lined) {
-            c = decoded[k++];
+    return length;
+}
+
+struct Written {
+    std::size_t bytes = 0;
+    std::size_t units = 0;
+};
+
+// The one pass of every decoding, from the table. Takes characters of in while what is
+// kept of them stays within maxBytes; writes their bytes to kept (with kKeep: room for
+// what is kept) and their text to text (with kText: room for one unit a byte of in). A
+// byte that does not decode is one "?" in the text and, with kMark, in kept as well.
+// With lineBreaks, CR LF, a lone CR and a lone LF are each one "\n" kept as CR LF.
+template <bool kKeep, bool kMark, bool kText>
+Written DecodeInto(std::string_view in, bool lineBreaks, std::size_t maxBytes, char* kept,
+                   char16_t* text) {
+    const auto* s = reinterpret_cast<const unsigned char*>(in.data());
+    const std::size_t n = in.size();
+    std::size_t i = 0, k = 0, t = 0;
+    while (i < n) {
+        const unsigned char b = s[i];
+        std::size_t length = 1;
+        char16_t unit;
+        if (b < 0x80) {
+            if (lineBreaks && (b == '\r' || b == '\n')) {
+                if (k + 2 > maxBytes) break;
+                if constexpr (kKeep) {
+                    kept[k] = '\r';
+                    kept[k + 1] = '\n';
+                }
+                if constexpr (kText) text[t++] = u'\n';
+                k += 2;
+                i += b == '\r' && i + 1 < n && s[i + 1] == '\n' ? 2 : 1;
+                continue;
+            }
+            unit = kCp949Bytes[b];
+        } else if (IsLead(b) && i + 1 < n && IsTrail(s[i + 1])) {
+            length = 2;
+            unit = kCp949Pairs[(b - 0x81) * kCp949TrailSpan + (s[i + 1] - 0x41)];
         } else {
-            // Not lined up (never seen): this character on its own.
-            const QString one =
-                Decoder().decode(QByteArrayView(bytes.data() + pos, qsizetype(length)));
-            if (one.size() == 1) c = one[0];
+            unit = kCp949Bytes[b];
         }
-        if (c == QChar::ReplacementCharacter)
-            out.append(QString(static_cast<qsizetype>(length), u'?'));
-        else
-            out.append(c);
-        pos += length;
+        if (k + length > maxBytes) break;
+        if (unit != u'\uFFFD') {
+            if constexpr (kKeep) {
+                kept[k] = char(b);
+                if (length == 2) kept[k + 1] = char(s[i + 1]);
+            }
+            if constexpr (kText) text[t++] = unit;
+        } else {
+            for (std::size_t j = 0; j < length; ++j) {
+                if constexpr (kKeep) kept[k + j] = kMark ? '?' : char(s[i + j]);
+                if constexpr (kText) text[t++] = u'?';
+            }
+        }
+        k += length;
+        i += length;
     }
+    return {k, t};
+}
+
+char16_t* Units(QString& text) {
+    return reinterpret_cast<char16_t*>(text.data());
 }
 
 }  // namespace
@@ -181,36 +234,23 @@ std::string ToCp949(const QString& text, bool crlf) {
 }
 
 QString FromCp949(std::string_view bytes, bool lineBreaks) {
-    QString decoded;
-    decoded.reserve(static_cast<qsizetype>(bytes.size()));
-    // A lead byte without its trail byte is one "?"; the byte after it starts afresh.
-    std::size_t whole = 0;
-    for (std::size_t pos = 0; pos < bytes.size();) {
-        const std::size_t length = Cp949CharLength(bytes, pos);
-        if (length == 1 && IsLead(static_cast<unsigned char>(bytes[pos]))) {
-            DecodeWhole(bytes.substr(whole, pos - whole), decoded);
-            decoded.append(u'?');
-            whole = pos + 1;
-        }
-        pos += length;
-    }
-    DecodeWhole(bytes.substr(whole), decoded);
+    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    const Written w = DecodeInto<false, false, true>(bytes, lineBreaks, std::string_view::npos,
+                                                     nullptr, Units(text));
+    text.truncate(static_cast<qsizetype>(w.units));
+    return text;
+}
 
-    if (!lineBreaks || !decoded.contains(u'\r')) return decoded;
-    // No trail byte of CP949 is CR or LF, so breaks can be mended after decoding.
-    QString out;
-    out.reserve(decoded.size());
-    const qsizetype n = decoded.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = decoded.at(i);
-        if (c == u'\r') {
-            out.append(u'\n');
-            if (i + 1 < n && decoded.at(i + 1) == u'\n') ++i;
-        } else {
-            out.append(c);
-        }
-    }
-    return out;
+NoteText DecodeNoteText(std::string_view bytes, std::size_t maxBytes) {
+    bytes = bytes.substr(0, bytes.find('\0'));
+    NoteText note;
+    note.bytes.resize(std::min(maxBytes, GrownLength(bytes)));
+    note.text = QString(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    const Written w =
+        DecodeInto<true, true, true>(bytes, true, maxBytes, note.bytes.data(), Units(note.text));
+    note.bytes.resize(w.bytes);
+    note.text.truncate(static_cast<qsizetype>(w.units));
+    return note;
 }
 
 QString RestrictToCp949(const QString& text) {
@@ -244,20 +284,7 @@ std::size_t Cp949Length(const QString& text) {
 
 std::string FitNoteText(std::string_view bytes, std::size_t maxBytes) {
     bytes = bytes.substr(0, bytes.find('\0'));
-    std::string out;
-    out.reserve(std::min(maxBytes, bytes.size() + bytes.size() / 8));
-    for (std::size_t pos = 0; pos < bytes.size();) {
-        const char b = bytes[pos];
-        if (b == '\r' || b == '\n') {
-            if (out.size() + 2 > maxBytes) break;
-            out += "\r\n";
-            pos += b == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n' ? 2 : 1;
-            continue;
-        }
-        const std::size_t length = Cp949CharLength(bytes, pos);
-        if (out.size() + length > maxBytes) break;
-        out.append(bytes.substr(pos, length));
-        pos += length;
-    }
+    std::string out(std::min(maxBytes, GrownLength(bytes)), '\0');
+    out.resize(DecodeInto<true, false, false>(bytes, true, maxBytes, out.data(), nullptr).bytes);
     return out;
 }

@@ -9,6 +9,8 @@
 // CR LF line breaks) and Qt's Unicode strings, with the Windows table (ICU's
 // "windows-949": the unified Hangul extension, 0x80, and the user-defined rows C9 and FE
 // as private-use characters, so every byte the table knows survives a round trip).
+// Decoding runs on a table generated from ICU's at build time, in one pass; encoding goes
+// through ICU, except for ASCII.
 
 // Encodes text as CP949. A character that CP949 cannot carry becomes "?".
 // Line breaks (LF, CR LF, a lone CR, U+2029, U+2028) become CR LF when crlf is true;
@@ -42,3 +44,12 @@ std::size_t Cp949WholeLength(std::string_view bytes);
 // note, the result comes back from it with the same length (bytes that do not decode
 // show as one "?" each).
 std::string FitNoteText(std::string_view bytes, std::size_t maxBytes);
+
+// Such a text as a note takes it in, from one conversion: the bytes it keeps, those of
+// FitNoteText with each byte that does not decode made "?" (so that they are what the text
+// gives back encoded), and the text it shows, their decoding with "\n" line breaks.
+struct NoteText {
+    std::string bytes;
+    QString text;
+};
+NoteText DecodeNoteText(std::string_view bytes, std::size_t maxBytes);

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "platform/Cp949.h"
 
@@ -80,7 +82,9 @@ QString SubstituteFontFamily(const QString& face) {
     return fallback.isEmpty() ? it.value() : fallback;
 }
 
-QFont ToQFont(const LogFont& font) {
+namespace {
+
+QFont Resolve(const LogFont& font) {
     QFont f(SubstituteFontFamily(FromCp949(font.FaceBytes())));
     f.setStyleStrategy(QFont::PreferDefault);
     f.setHintingPreference(QFont::PreferDefaultHinting);
@@ -107,4 +111,22 @@ QFont ToQFont(const LogFont& font) {
         f.setPixelSize(
             static_cast<int>(std::lround(std::clamp(pixels, 1.0, double(kMaxFontPixels)))));
     return f;
+}
+
+}  // namespace
+
+QFont ToQFont(const LogFont& font) {
+    // Notes mostly share a few fonts: those share one QFont, and with it its font data.
+    constexpr std::size_t kKept = 8;
+    static std::vector<std::pair<LogFont, QFont>> resolved;
+    auto it = std::find_if(resolved.begin(), resolved.end(),
+                           [&](const auto& entry) { return entry.first == font; });
+    if (it == resolved.end()) {
+        if (resolved.size() == kKept) resolved.pop_back();
+        it = resolved.emplace(resolved.begin(), font, Resolve(font));
+    } else if (it != resolved.begin()) {
+        std::rotate(resolved.begin(), it, it + 1);
+        it = resolved.begin();
+    }
+    return it->second;
 }

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/NoteColors.h"
 
+#include <QGuiApplication>
+#include <algorithm>
+#include <vector>
+
 QColor NoteColor(int colorIndex) {
     const NoteColorEntry& e = noteColorTable[(colorIndex >= 0 && colorIndex < 4) ? colorIndex : 0];
     return QColor(e.red, e.green, e.blue);
@@ -23,4 +27,31 @@ std::uint32_t ToColorRef(const QColor& color) {
     return static_cast<std::uint32_t>(color.red()) |
            (static_cast<std::uint32_t>(color.green()) << 8) |
            (static_cast<std::uint32_t>(color.blue()) << 16);
+}
+
+const QPalette& NotePalette(const QColor& text, const QColor& background) {
+    struct Built {
+        qint64 base;
+        QRgb text, background;
+        QPalette palette;
+    };
+    constexpr std::size_t kKept = 8;
+    static std::vector<Built> built;
+    const QPalette base = QGuiApplication::palette();
+    auto it = std::find_if(built.begin(), built.end(), [&](const Built& b) {
+        return b.base == base.cacheKey() && b.text == text.rgba() &&
+               b.background == background.rgba();
+    });
+    if (it == built.end()) {
+        QPalette pal = base;
+        for (QPalette::ColorGroup group :
+             {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            pal.setColor(group, QPalette::Text, text);
+            pal.setColor(group, QPalette::Base, background);
+            pal.setColor(group, QPalette::Window, background);
+        }
+        if (built.size() == kKept) built.pop_back();
+        it = built.insert(built.begin(), {base.cacheKey(), text.rgba(), background.rgba(), pal});
+    }
+    return it->palette;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -26,3 +27,7 @@ QColor InverseNoteColor(int colorIndex);
 // A COLORREF (0x00BBGGRR) as a QColor and back.
 QColor FromColorRef(std::uint32_t colorRef);
 std::uint32_t ToColorRef(const QColor& color);
+// The palette of a note's text: text on background, in every colour group, over the
+// application's palette. Built once for each pair of colours in use (the four note
+// colours, mostly) and shared by the notes that show them.
+const QPalette& NotePalette(const QColor& text, const QColor& background);

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QTextBlock>
 #include <QTimer>
 #include <cstdlib>
 #include <ctime>
@@ -211,6 +213,45 @@ TEST_F(NoteMenu, TheFontDialogSetsFontAndTextColour) {
     EXPECT_TRUE(shown.underline());
     EXPECT_TRUE(shown.strikeOut());
     EXPECT_EQ(note->Edit()->palette().color(QPalette::Text), QColor(255, 0, 0));
+}
+
+// Notes that look alike share their font and colours: a change of one note's look stays
+// with that note, and a note made later in the old look still gets it.
+TEST_F(NoteMenu, AChangeOfLookStaysWithItsNote) {
+    const auto base = [](CNote* n) { return n->Edit()->palette().color(QPalette::Base); };
+    const auto text = [](CNote* n) { return n->Edit()->palette().color(QPalette::Text); };
+    const int index = note->colorIndex;
+    CNote* other = frame->CreateNote(nullptr, -1);
+    ASSERT_NE(other, nullptr);
+    other->SetColorIndex(index);
+    const QFont font = other->Edit()->font();
+    ASSERT_EQ(note->Edit()->font(), font);
+
+    note->SetColorIndex((index + 1) % 4);
+    LogFont chosen = note->logFont;
+    chosen.lfHeight = -30;
+    modal.QueueFont(chosen, 0x00FF00);  // green
+    note->OnCommand(ID_FONT);
+    EXPECT_EQ(base(note), NoteColor((index + 1) % 4));
+    EXPECT_EQ(text(note), QColor(0, 255, 0));
+    EXPECT_EQ(note->Edit()->font().pixelSize(), 30);
+
+    for (CNote* same : {other, frame->CreateNote(nullptr, -1)}) {
+        same->SetColorIndex(index);
+        EXPECT_EQ(base(same), NoteColor(index));
+        EXPECT_EQ(text(same), FromColorRef(same->textColor));
+        EXPECT_NE(text(same), QColor(0, 255, 0));
+        EXPECT_EQ(same->Edit()->font(), font);
+    }
+
+    // A note made in another font lays its text out in that font from the start.
+    frame->settings.defaultFont = chosen;
+    CNote* large = frame->CreateNote(nullptr, -1);
+    ASSERT_NE(large, nullptr);
+    large->Edit()->setPlainText(u"가"_qs);
+    const QTextBlock block = large->Edit()->document()->firstBlock();
+    EXPECT_EQ(large->Edit()->document()->defaultFont().pixelSize(), 30);
+    EXPECT_GE(large->Edit()->document()->documentLayout()->blockBoundingRect(block).height(), 30);
 }
 
 TEST_F(NoteMenu, CommandsFoldDiscardAndMakeNotes) {

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <QStringDecoder>
+#include <QStringEncoder>
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -120,6 +123,47 @@ TEST(Cp949, EveryPairDecodesInPlaceAndComesBackAsItWas) {
     EXPECT_EQ(std::count(syllables.begin(), syllables.end(), 1), 11172);
 }
 
+// The decoding is a table generated from ICU's: every pair of bytes decodes as ICU
+// decodes it, in two parts where the first byte is no lead byte or the second no trail
+// byte, and what ICU cannot make one character of is a "?" for each of its bytes.
+TEST(Cp949, EveryPairDecodesAsIcuDecodesIt) {
+    QStringDecoder icu("windows-949", QStringConverter::Flag::Stateless);
+    ASSERT_TRUE(icu.isValid());
+    const auto alone = [&](const std::string& bytes) {
+        const QString text = icu.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+        return text.size() == 1 && text != u"\uFFFD"_qs ? text
+                                                        : QString(qsizetype(bytes.size()), u'?');
+    };
+    const auto isLead = [](int b) { return b >= 0x81 && b <= 0xFE; };
+    const auto isTrail = [](int b) {
+        return (b >= 0x41 && b <= 0x5A) || (b >= 0x61 && b <= 0x7A) || (b >= 0x81 && b <= 0xFE);
+    };
+    for (int lead = 0; lead < 256; ++lead) {
+        for (int trail = 0; trail < 256; ++trail) {
+            const std::string pair{char(lead), char(trail)};
+            QString expected;
+            if (isLead(lead) && isTrail(trail))
+                expected = alone(pair);
+            else
+                expected = (isLead(lead) ? u"?"_qs : alone(pair.substr(0, 1))) +
+                           (isLead(trail) ? u"?"_qs : alone(pair.substr(1)));
+            ASSERT_EQ(FromCp949(pair), expected) << lead << " " << trail;
+        }
+    }
+}
+
+// ASCII is encoded without ICU, as ICU encodes it: each character as its own byte.
+TEST(Cp949, AsciiEncodesAsIcuEncodesIt) {
+    QStringEncoder icu("windows-949", QStringConverter::Flag::Stateless);
+    ASSERT_TRUE(icu.isValid());
+    QString ascii;
+    for (char16_t c = 0; c < 0x80; ++c) ascii.append(QChar(c));
+    const QByteArray expected = icu.encode(ascii);
+    EXPECT_EQ(ToCp949(ascii), std::string(expected.constData(), std::size_t(expected.size())));
+    EXPECT_EQ(RestrictToCp949(ascii), ascii);
+    EXPECT_EQ(Cp949Length(ascii), 128u + 2u);  // CR and LF each become CR LF
+}
+
 struct FitCase {
     const char* name;
     std::string bytes;
@@ -149,6 +193,32 @@ TEST(Cp949, FitNoteTextKeepsWhatFitsAfterTheBreaksGrow) {
         {"nothing fits", "abc", 0, ""},
     };
     for (const FitCase& c : cases) EXPECT_EQ(FitNoteText(c.bytes, c.limit), c.kept) << c.name;
+}
+
+// A note's text from one decoding: what fits, with each byte that does not decode kept as
+// "?", which is what the text shown gives back encoded.
+TEST(Cp949, DecodeNoteTextKeepsTheBytesItDecoded) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::size_t limit;
+        std::string kept;
+        QString text;
+    } cases[] = {
+        {"korean lines", "\xB1\xBC\r\n\xB8\xB2", 100, "\xB1\xBC\r\n\xB8\xB2", u"굴\n림"_qs},
+        {"lone breaks grow", "a\rb\nc", 100, "a\r\nb\r\nc", "a\nb\nc"},
+        {"unknown pair", "x\xA2\xE8y", 100, "x??y", "x??y"},
+        {"lead byte without trail", "\x81@\xB1", 100, "?@?", "?@?"},
+        {"Windows table", "\x80\xFF\xC9\xA1", 100, "\x80\xFF\xC9\xA1", u"\u0080\uF8F7\uE000"_qs},
+        {"cut between characters", "ab\xB1\xBC\xB8\xB2", 5, "ab\xB1\xBC", u"ab굴"_qs},
+        {"up to the first zero byte", std::string("a\xA2\xE8\0cd", 6), 100, "a??", "a??"},
+    };
+    for (const auto& c : cases) {
+        const NoteText note = DecodeNoteText(c.bytes, c.limit);
+        EXPECT_EQ(note.bytes, c.kept) << c.name;
+        EXPECT_EQ(note.text, c.text) << c.name;
+        EXPECT_EQ(ToCp949(note.text, true), note.bytes) << c.name;
+    }
 }
 
 }  // namespace
