@@ -75,6 +75,14 @@ CNote::CNote(NoteHost* frame, const NoteBitmaps& bitmaps)
 
 CNote::~CNote() = default;
 
+CNote::WindowBatch::WindowBatch() : applicationIcon_(QApplication::windowIcon()) {
+    QApplication::setWindowIcon(NoteIcon());
+}
+
+CNote::WindowBatch::~WindowBatch() {
+    QApplication::setWindowIcon(applicationIcon_);
+}
+
 void CNote::CreateNoteWindow(std::string_view storedText, bool reveal) {
     if (windowCreated_) return;
     windowCreated_ = true;

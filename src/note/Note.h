@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QIcon>
 #include <QPointer>
 #include <QWidget>
 #include <array>
@@ -35,6 +36,20 @@ public:
     // A note to be filled by the state-file reader, which then calls CreateNoteWindow.
     CNote(NoteHost* mainFrame, const NoteBitmaps& noteBitmaps);
     ~CNote() override;
+
+    // While one lives, windows made without an icon of their own are made with the notes'
+    // icon. Qt sends every size of the application icon for each window it makes, which a
+    // note's own icon replaces at once: notes made many at once are made with theirs.
+    class WindowBatch {
+    public:
+        WindowBatch();
+        ~WindowBatch();
+        WindowBatch(const WindowBatch&) = delete;
+        WindowBatch& operator=(const WindowBatch&) = delete;
+
+    private:
+        QIcon applicationIcon_;
+    };
 
     // storedText (CP949, as stored) goes in before the window is shown, so that the edit
     // lays it out when it is first painted rather than once more at once. reveal false
