@@ -61,16 +61,12 @@ CNote::CNote(NoteHost* frame, const RECT& rect, const LogFont& font, std::uint32
       colorIndex(index),
       noteBitmaps_(bitmaps) {
     InstallNoteAccessibility();
-    MapAlarmCommands();
-    MapNoteCommands();
     CreateNoteWindow();
 }
 
 CNote::CNote(NoteHost* frame, const NoteBitmaps& bitmaps)
     : mainFrame(frame), noteBitmaps_(bitmaps) {
     InstallNoteAccessibility();
-    MapAlarmCommands();
-    MapNoteCommands();
 }
 
 CNote::~CNote() = default;
@@ -699,21 +695,6 @@ void CNote::wheelEvent(QWheelEvent* e) {
 }
 
 // --- The note's alarm ---
-
-void CNote::MapAlarmCommands() {
-    MapCommand(
-        ID_SET_ALARM,
-        [this] {
-            if (mainFrame) mainFrame->SetAlarm(this, this);
-        },
-        [this] { return alarmState == AlarmNone; });
-    MapCommand(
-        ID_CANCEL_ALARM,
-        [this] {
-            if (mainFrame) mainFrame->CancelAlarm(this);
-        },
-        [this] { return alarmState == AlarmSet; });
-}
 
 void CNote::OnAlarmButton() {
     if (!mainFrame) return;

@@ -111,6 +111,7 @@ public:
     // Commands 28672..28675 change the colour before the usual routing.
     bool HandlesCommand(UINT id) const override;
     bool OnCommand(UINT id) override;
+    bool IsCommandEnabled(UINT id) const override;
 
     // The title-strip button under the pointer and how it looks (for tests and painting).
     ButtonLook HotLook() const { return hotLook_; }
@@ -198,9 +199,14 @@ private:
     void ApplyResizeFloor();
     void ApplyFont();
     void ApplyColors();
-    void MapNoteCommands();
-    // The alarm commands (32791, 32792), carried out by the alarm clock.
-    void MapAlarmCommands();
+    // A command of every note's menu and title strip: what it does, and whether it is
+    // greyed as IsMenuItemGreyed says (else always enabled). One table serves all notes.
+    struct NoteCommand {
+        UINT id;
+        void (*run)(CNote& note);
+        bool greyable;
+    };
+    static const NoteCommand* FindNoteCommand(UINT id);
     void OnActivation(bool active);
 
     // Title-strip buttons and the pointer.
