@@ -87,8 +87,6 @@ void CNote::CreateNoteWindow(std::string_view storedText, bool reveal) {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
-    // Untitled, X would show the application's name, as message boxes are captioned.
-    setWindowTitle(QStringLiteral("쪽지"));
     setWindowIcon(NoteIcon());
     // A stored note may be of any size: its window is at most the whole desktop, and the
     // note keeps what its window has.
@@ -122,8 +120,14 @@ void CNote::CreateNoteWindow(std::string_view storedText, bool reveal) {
         folded = 0;
         Fold();
     }
+    // Untitled, X would show the application's name, as message boxes are captioned. Qt
+    // titles a window twice as it makes it, and Xlib converts a title that is not ASCII
+    // anew each time: a note about to be shown is made untitled, then titled once.
+    const bool shown = mainFrame && mainFrame->Settings().notesShown == 1;
+    if (shown) create();
+    setWindowTitle(QStringLiteral("쪽지"));
     if (reveal) Reveal(true, true);
-    if (mainFrame && mainFrame->Settings().notesShown == 1) ShowNote();
+    if (shown) ShowNote();
 }
 
 void CNote::PlaceEdit() {
