@@ -72,7 +72,8 @@ CNote::CNote(NoteHost* frame, const NoteBitmaps& bitmaps)
 CNote::~CNote() = default;
 
 CNote::WindowBatch::WindowBatch() : applicationIcon_(QApplication::windowIcon()) {
-    QApplication::setWindowIcon(NoteIcon());
+    NoteIcon();  // made from the application icon, before it is put aside
+    QApplication::setWindowIcon(QIcon());
 }
 
 CNote::WindowBatch::~WindowBatch() {

@@ -37,9 +37,9 @@ public:
     CNote(NoteHost* mainFrame, const NoteBitmaps& noteBitmaps);
     ~CNote() override;
 
-    // While one lives, windows made without an icon of their own are made with the notes'
-    // icon. Qt sends every size of the application icon for each window it makes, which a
-    // note's own icon replaces at once: notes made many at once are made with theirs.
+    // While one lives, windows are made without the application icon. Qt sends every size
+    // of it for each window it makes, which a note's own icon replaces at once: the windows
+    // of notes made many at once are made with no icon, then take their own.
     class WindowBatch {
     public:
         WindowBatch();
