@@ -71,13 +71,20 @@ CNote::CNote(NoteHost* frame, const NoteBitmaps& bitmaps)
 
 CNote::~CNote() = default;
 
-CNote::WindowBatch::WindowBatch() : applicationIcon_(QApplication::windowIcon()) {
+CNote::WindowBatch::WindowBatch() {
+    // Only while every window made so far has an icon of its own, which keeps it: one that
+    // wears the application icon would lose it meanwhile.
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w->testAttribute(Qt::WA_WState_Created) && !w->testAttribute(Qt::WA_SetWindowIcon))
+            return;
+    applicationIcon_ = QApplication::windowIcon();
     NoteIcon();  // made from the application icon, before it is put aside
     QApplication::setWindowIcon(QIcon());
+    active_ = true;
 }
 
 CNote::WindowBatch::~WindowBatch() {
-    QApplication::setWindowIcon(applicationIcon_);
+    if (active_) QApplication::setWindowIcon(applicationIcon_);
 }
 
 void CNote::CreateNoteWindow(std::string_view storedText, bool reveal) {

@@ -37,9 +37,10 @@ public:
     CNote(NoteHost* mainFrame, const NoteBitmaps& noteBitmaps);
     ~CNote() override;
 
-    // While one lives, windows are made without the application icon. Qt sends every size
-    // of it for each window it makes, which a note's own icon replaces at once: the windows
-    // of notes made many at once are made with no icon, then take their own.
+    // While one lives, windows are made without the application icon (unless a window made
+    // earlier wears it). Qt sends every size of it for each window it makes, which a note's
+    // own icon replaces at once: the windows of notes made many at once are made with no
+    // icon, then take their own.
     class WindowBatch {
     public:
         WindowBatch();
@@ -49,6 +50,7 @@ public:
 
     private:
         QIcon applicationIcon_;
+        bool active_ = false;
     };
 
     // storedText (CP949, as stored) goes in before the window is shown, so that the edit
