@@ -941,6 +941,18 @@ double BareMemory(const Options& o, Size size, int count) {
     return double(ResidentKb(p.pid()));
 }
 
+// Waits until a process whose windows are all mapped has used no CPU for a second.
+void WaitSettled(XWatch& x, const Run& run, const Process& p) {
+    const QuietWatch cpu(p.pid());
+    const bool settled = x.WaitUntil(
+        [&] {
+            p.Check();
+            return cpu.QuietSince().has_value();
+        },
+        60000);
+    if (!settled) run.Failed("still busy a minute after its window was mapped");
+}
+
 // The memory of the program with one stored note, or of the bare program with one window,
 // once start-up has settled: all mapped, and a second that used no CPU after that.
 double SettledMemory(const Options& o, bool ours, Size size) {
@@ -950,15 +962,45 @@ double SettledMemory(const Options& o, bool ours, Size size) {
     XWatch& x = display.watch();
     Process p(run, display.name(), StartCommand(o, ours, 1));
     WaitAllMapped(x, run, p, 1, 60000);
-    const QuietWatch cpu(p.pid());
-    const bool settled = x.WaitUntil(
-        [&] {
-            p.Check();
-            return cpu.QuietSince().has_value();
-        },
-        60000);
-    if (!settled) run.Failed("still busy a minute after its window was mapped");
+    WaitSettled(x, run, p);
     return double(ResidentKb(p.pid()));
+}
+
+// The program started on a state file of no note, once settled: as every start that finds
+// no note, it makes its one new note and plays that note's sound. Also whether it has
+// loaded the sound module and print support by then.
+struct EmptyStateFigures {
+    double kb = 0;
+    bool sound = false, print = false;
+};
+
+EmptyStateFigures EmptyStateMemory(const Options& o, Size size) {
+    Run run("program-empty-state-" + size.Name());
+    run.StoreNotes(0, std::string());
+    Display display(run.Folder(), size, false);
+    XWatch& x = display.watch();
+    Process p(run, display.name(), {o.program});
+    WaitForCommandSocket(x, run, p);
+    WaitAllMapped(x, run, p, 1, 60000);
+    WaitSettled(x, run, p);
+    EmptyStateFigures f;
+    f.kb = double(ResidentKb(p.pid()));
+    const QByteArray maps = ReadAll(QStringLiteral("/proc/%1/maps").arg(p.pid()));
+    f.sound = maps.contains("duduzoz-sound");
+    f.print = maps.contains("libQt6PrintSupport");
+    return f;
+}
+
+// Which of the sound module and print support runs had loaded, for a row's note.
+std::string LoadedNote(const std::vector<EmptyStateFigures>& runs) {
+    int sound = 0, print = 0;
+    for (const EmptyStateFigures& f : runs) {
+        sound += f.sound;
+        print += f.print;
+    }
+    const auto of = [&](int n) { return std::to_string(n) + " of " + std::to_string(runs.size()); };
+    return "(one new note; sound module loaded in " + of(sound) + " runs, print support in " +
+           of(print) + "; bare: no window)";
 }
 
 void MeasureMemory(const Options& o) {
@@ -967,8 +1009,11 @@ void MeasureMemory(const Options& o) {
     const std::vector<Size> sizes = {{1024, 768}, {3840, 2160}};
     for (Size size : sizes) {
         std::fprintf(stderr, "memory and first frame at %s\n", size.Name().c_str());
-        std::vector<double> start, after, frame, bareStart, bareAfter, one, bareOne;
+        std::vector<double> start, after, frame, bareStart, bareAfter, one, bareOne, empty;
+        std::vector<EmptyStateFigures> emptyRuns;
         for (int r = 0; r < o.runs; ++r) {
+            emptyRuns.push_back(EmptyStateMemory(o, size));
+            empty.push_back(emptyRuns.back().kb);
             const MemoryFigures m = ProgramMemory(o, size);
             start.push_back(m.startKb);
             after.push_back(m.afterKb);
@@ -982,6 +1027,8 @@ void MeasureMemory(const Options& o) {
         bare[size.Name()] = {Median(bareStart), Median(bareAfter)};
         const std::string s = ", " + size.Name();
         AddRow("RSS with no note" + s, "MiB", Median(start) / 1024, Median(bareStart) / 1024);
+        AddRow("RSS, a state file of no note" + s, "MiB", Median(empty) / 1024,
+               Median(bareStart) / 1024, LoadedNote(emptyRuns));
         AddRow("RSS with one note, settled" + s, "MiB", Median(one) / 1024, Median(bareOne) / 1024,
                "(bare: 1 window)");
         AddRow("RSS after 20 new notes" + s, "MiB", Median(after) / 1024, Median(bareAfter) / 1024,

@@ -280,6 +280,7 @@ bool DesktopStateFile::AddNotes(const std::vector<const NoteRecord*>& records, b
                                 const std::vector<std::optional<RecordKey>>* keys) {
     if (records.empty()) return false;
     const std::vector<ScreenSpace> screens = ScreenSpaces();
+    const CNote::WindowBatch batch;
     bool placedElsewhere = false;
     for (std::size_t k = 0; k < records.size(); ++k) {
         CNote* note = MakeStoredNote(*records[k], screens, reveal, &placedElsewhere);

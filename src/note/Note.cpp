@@ -61,19 +61,31 @@ CNote::CNote(NoteHost* frame, const RECT& rect, const LogFont& font, std::uint32
       colorIndex(index),
       noteBitmaps_(bitmaps) {
     InstallNoteAccessibility();
-    MapAlarmCommands();
-    MapNoteCommands();
     CreateNoteWindow();
 }
 
 CNote::CNote(NoteHost* frame, const NoteBitmaps& bitmaps)
     : mainFrame(frame), noteBitmaps_(bitmaps) {
     InstallNoteAccessibility();
-    MapAlarmCommands();
-    MapNoteCommands();
 }
 
 CNote::~CNote() = default;
+
+CNote::WindowBatch::WindowBatch() {
+    // Only while every window made so far has an icon of its own, which keeps it: one that
+    // wears the application icon would lose it meanwhile.
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w->testAttribute(Qt::WA_WState_Created) && !w->testAttribute(Qt::WA_SetWindowIcon))
+            return;
+    applicationIcon_ = QApplication::windowIcon();
+    NoteIcon();  // made from the application icon, before it is put aside
+    QApplication::setWindowIcon(QIcon());
+    active_ = true;
+}
+
+CNote::WindowBatch::~WindowBatch() {
+    if (active_) QApplication::setWindowIcon(applicationIcon_);
+}
 
 void CNote::CreateNoteWindow(std::string_view storedText, bool reveal) {
     if (windowCreated_) return;
@@ -83,8 +95,6 @@ void CNote::CreateNoteWindow(std::string_view storedText, bool reveal) {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
-    // Untitled, X would show the application's name, as message boxes are captioned.
-    setWindowTitle(QStringLiteral("쪽지"));
     setWindowIcon(NoteIcon());
     // A stored note may be of any size: its window is at most the whole desktop, and the
     // note keeps what its window has.
@@ -118,8 +128,14 @@ void CNote::CreateNoteWindow(std::string_view storedText, bool reveal) {
         folded = 0;
         Fold();
     }
+    // Untitled, X would show the application's name, as message boxes are captioned. Qt
+    // titles a window twice as it makes it, and Xlib converts a title that is not ASCII
+    // anew each time: a note about to be shown is made untitled, then titled once.
+    const bool shown = mainFrame && mainFrame->Settings().notesShown == 1;
+    if (shown) create();
+    setWindowTitle(QStringLiteral("쪽지"));
     if (reveal) Reveal(true, true);
-    if (mainFrame && mainFrame->Settings().notesShown == 1) ShowNote();
+    if (shown) ShowNote();
 }
 
 void CNote::PlaceEdit() {
@@ -691,21 +707,6 @@ void CNote::wheelEvent(QWheelEvent* e) {
 }
 
 // --- The note's alarm ---
-
-void CNote::MapAlarmCommands() {
-    MapCommand(
-        ID_SET_ALARM,
-        [this] {
-            if (mainFrame) mainFrame->SetAlarm(this, this);
-        },
-        [this] { return alarmState == AlarmNone; });
-    MapCommand(
-        ID_CANCEL_ALARM,
-        [this] {
-            if (mainFrame) mainFrame->CancelAlarm(this);
-        },
-        [this] { return alarmState == AlarmSet; });
-}
 
 void CNote::OnAlarmButton() {
     if (!mainFrame) return;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QIcon>
 #include <QPointer>
 #include <QWidget>
 #include <array>
@@ -35,6 +36,22 @@ public:
     // A note to be filled by the state-file reader, which then calls CreateNoteWindow.
     CNote(NoteHost* mainFrame, const NoteBitmaps& noteBitmaps);
     ~CNote() override;
+
+    // While one lives, windows are made without the application icon (unless a window made
+    // earlier wears it). Qt sends every size of it for each window it makes, which a note's
+    // own icon replaces at once: the windows of notes made many at once are made with no
+    // icon, then take their own.
+    class WindowBatch {
+    public:
+        WindowBatch();
+        ~WindowBatch();
+        WindowBatch(const WindowBatch&) = delete;
+        WindowBatch& operator=(const WindowBatch&) = delete;
+
+    private:
+        QIcon applicationIcon_;
+        bool active_ = false;
+    };
 
     // storedText (CP949, as stored) goes in before the window is shown, so that the edit
     // lays it out when it is first painted rather than once more at once. reveal false
@@ -96,6 +113,7 @@ public:
     // Commands 28672..28675 change the colour before the usual routing.
     bool HandlesCommand(UINT id) const override;
     bool OnCommand(UINT id) override;
+    bool IsCommandEnabled(UINT id) const override;
 
     // The title-strip button under the pointer and how it looks (for tests and painting).
     ButtonLook HotLook() const { return hotLook_; }
@@ -183,9 +201,14 @@ private:
     void ApplyResizeFloor();
     void ApplyFont();
     void ApplyColors();
-    void MapNoteCommands();
-    // The alarm commands (32791, 32792), carried out by the alarm clock.
-    void MapAlarmCommands();
+    // A command of every note's menu and title strip: what it does, and whether it is
+    // greyed as IsMenuItemGreyed says (else always enabled). One table serves all notes.
+    struct NoteCommand {
+        UINT id;
+        void (*run)(CNote& note);
+        bool greyable;
+    };
+    static const NoteCommand* FindNoteCommand(UINT id);
     void OnActivation(bool active);
 
     // Title-strip buttons and the pointer.

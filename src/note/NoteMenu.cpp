@@ -103,59 +103,77 @@ QString FormatTimeStamp(std::time_t time) {
                              label.toUtf8().constData(), hour, minute);
 }
 
-void CNote::MapNoteCommands() {
-    auto enabled = [this](unsigned id) { return [this, id] { return !IsMenuItemGreyed(id); }; };
-    MapCommand(ID_SELECT_ALL, [this] {
-        if (edit) edit->selectAll();
-    });
-    MapCommand(ID_FONT, [this] { ChooseNoteFont(); });
-    MapCommand(ID_INSERT_TIME, [this] { InsertTimeStamp(); });
-    MapCommand(
-        ID_CUT,
-        [this] {
-            if (edit) edit->cut();
-        },
-        enabled(ID_CUT));
-    MapCommand(
-        ID_COPY,
-        [this] {
-            if (edit) edit->copy();
-        },
-        enabled(ID_COPY));
-    MapCommand(
-        ID_PASTE,
-        [this] {
-            if (edit) edit->paste();
-        },
-        enabled(ID_PASTE));
-    MapCommand(
-        ID_DISCARD_NOTE, [this] { Discard(); }, enabled(ID_DISCARD_NOTE));
-    MapCommand(ID_FOLD, [this] { Fold(); });
-    // What the title strip does, for the keyboard's note menu.
-    MapCommand(ID_UNFOLD, [this] { Unfold(); });
-    MapCommand(ID_TOGGLE_ALARM, [this] { OnAlarmButton(); });
-    MapCommand(
-        ID_NETWORK_SEND,
-        [this] {
-            if (mainFrame) mainFrame->SendNote(this);
-        },
-        enabled(ID_NETWORK_SEND));
-    MapCommand(ID_LOAD_TEXT, [this] { OnLoadText(this); });
-    MapCommand(ID_SAVE_TEXT, [this] { OnSaveText(this); });
-    MapCommand(ID_PRINT, [this] {
-        if (mainFrame) mainFrame->PrintNote(this);
-    });
-    MapCommand(ID_PRINTER_SETUP, [this] {
-        if (mainFrame) mainFrame->OnPrinterSetup();
-    });
-    MapCommand(ID_NOTE_NEW_FROM_BUTTON, [this] {
-        if (mainFrame) mainFrame->CreateNote(nullptr, -1);
-    });
+const CNote::NoteCommand* CNote::FindNoteCommand(UINT id) {
+    static const NoteCommand commands[] = {
+        {ID_SELECT_ALL,
+         [](CNote& n) {
+             if (n.edit) n.edit->selectAll();
+         },
+         false},
+        {ID_FONT, [](CNote& n) { n.ChooseNoteFont(); }, false},
+        {ID_INSERT_TIME, [](CNote& n) { n.InsertTimeStamp(); }, false},
+        {ID_CUT,
+         [](CNote& n) {
+             if (n.edit) n.edit->cut();
+         },
+         true},
+        {ID_COPY,
+         [](CNote& n) {
+             if (n.edit) n.edit->copy();
+         },
+         true},
+        {ID_PASTE,
+         [](CNote& n) {
+             if (n.edit) n.edit->paste();
+         },
+         true},
+        {ID_DISCARD_NOTE, [](CNote& n) { n.Discard(); }, true},
+        {ID_FOLD, [](CNote& n) { n.Fold(); }, false},
+        // What the title strip does, for the keyboard's note menu.
+        {ID_UNFOLD, [](CNote& n) { n.Unfold(); }, false},
+        {ID_TOGGLE_ALARM, [](CNote& n) { n.OnAlarmButton(); }, false},
+        {ID_NETWORK_SEND,
+         [](CNote& n) {
+             if (n.mainFrame) n.mainFrame->SendNote(&n);
+         },
+         true},
+        {ID_LOAD_TEXT, [](CNote& n) { OnLoadText(&n); }, false},
+        {ID_SAVE_TEXT, [](CNote& n) { OnSaveText(&n); }, false},
+        {ID_PRINT,
+         [](CNote& n) {
+             if (n.mainFrame) n.mainFrame->PrintNote(&n);
+         },
+         false},
+        {ID_PRINTER_SETUP,
+         [](CNote& n) {
+             if (n.mainFrame) n.mainFrame->OnPrinterSetup();
+         },
+         false},
+        {ID_NOTE_NEW_FROM_BUTTON,
+         [](CNote& n) {
+             if (n.mainFrame) n.mainFrame->CreateNote(nullptr, -1);
+         },
+         false},
+        // The alarm commands, carried out by the alarm clock.
+        {ID_SET_ALARM,
+         [](CNote& n) {
+             if (n.mainFrame) n.mainFrame->SetAlarm(&n, &n);
+         },
+         true},
+        {ID_CANCEL_ALARM,
+         [](CNote& n) {
+             if (n.mainFrame) n.mainFrame->CancelAlarm(&n);
+         },
+         true},
+    };
+    for (const NoteCommand& command : commands)
+        if (command.id == id) return &command;
+    return nullptr;
 }
 
 bool CNote::HandlesCommand(UINT id) const {
     if (id >= ID_COLOR_0 && id <= ID_COLOR_3) return true;
-    return CCmdTarget::HandlesCommand(id);
+    return FindNoteCommand(id) || CCmdTarget::HandlesCommand(id);
 }
 
 bool CNote::OnCommand(UINT id) {
@@ -163,7 +181,17 @@ bool CNote::OnCommand(UINT id) {
         ChangeColor(static_cast<int>(id - ID_COLOR_0));
         return true;
     }
+    if (const NoteCommand* command = FindNoteCommand(id)) {
+        command->run(*this);
+        return true;
+    }
     return CCmdTarget::OnCommand(id);
+}
+
+bool CNote::IsCommandEnabled(UINT id) const {
+    if (const NoteCommand* command = FindNoteCommand(id))
+        return !command->greyable || !IsMenuItemGreyed(id);
+    return CCmdTarget::IsCommandEnabled(id);
 }
 
 bool CNote::IsMenuItemGreyed(unsigned id) const {

@@ -42,6 +42,9 @@ public:
         flags |= kind == Kind::StandIn ? Qt::WindowStaysOnTopHint : Qt::BypassWindowManagerHint;
         setWindowFlags(flags);
         setAttribute(Qt::WA_ShowWithoutActivating);
+        // The application icon, as its own: it keeps it while notes made many at once
+        // put the application's aside.
+        setWindowIcon(QApplication::windowIcon());
         // Drawn over the area's own background where it takes an alpha channel.
         if (alpha) setAttribute(Qt::WA_TranslucentBackground);
         // Qt shows tips only over active windows, and this one never is.

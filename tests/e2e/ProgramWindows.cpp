@@ -34,6 +34,28 @@ uint32_t CardinalProperty(const DesktopSession& s, uint32_t window, const char* 
     return value;
 }
 
+std::vector<QSize> WindowIconSizes(const DesktopSession& s, uint32_t window) {
+    xcb_connection_t* c = s.Connection();
+    const char name[] = "_NET_WM_ICON";
+    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, strlen(name), name), nullptr);
+    if (!atom) return {};
+    auto* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1u << 20), nullptr);
+    std::free(atom);
+    std::vector<QSize> sizes;
+    if (reply && reply->format == 32) {
+        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        const std::size_t count = xcb_get_property_value_length(reply) / 4;
+        // Width, height, then width x height pixels; one image after another.
+        for (std::size_t i = 0;
+             i + 2 <= count && i + 2 + std::size_t{data[i]} * data[i + 1] <= count;
+             i += 2 + std::size_t{data[i]} * data[i + 1])
+            sizes.emplace_back(static_cast<int>(data[i]), static_cast<int>(data[i + 1]));
+    }
+    std::free(reply);
+    return sizes;
+}
+
 QRect FrameGeometry(const DesktopSession& s, const WindowInfo& window) {
     xcb_connection_t* c = s.Connection();
     auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window.topLevel), nullptr);

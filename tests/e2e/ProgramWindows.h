@@ -42,6 +42,8 @@ testing::AssertionResult TypeIntoNote(DesktopSession& session, const WindowInfo&
 // none.
 uint32_t CardinalProperty(const DesktopSession& session, uint32_t window, const char* name,
                           uint32_t type, uint32_t fallback);
+// The sizes of the images a window's _NET_WM_ICON holds, in their order.
+std::vector<QSize> WindowIconSizes(const DesktopSession& session, uint32_t window);
 // The outer rectangle of a window as the window manager framed it: its top-level window's.
 QRect FrameGeometry(const DesktopSession& session, const WindowInfo& window);
 // One line per window: instance, geometry, title, pid (for failure messages).

@@ -17,6 +17,7 @@
 
 #include "ProgramWindows.h"
 #include "note/StateFile.h"
+#include "res/CommandIds.h"
 #include "settings/NoteSettings.h"
 
 namespace {
@@ -34,6 +35,23 @@ protected:
         ASSERT_TRUE(session.WaitForCommandSocket(20000)) << program->Stderr().constData();
         ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, *program).size() == 1; }))
             << DescribeWindows(session.Windows());
+    }
+    // count stored notes in the user folder, of the default font and colours.
+    void StoreNotes(int count) {
+        NoteSettings defaults;
+        defaults.SetDefaults(96, "user");
+        std::vector<NoteRecord> notes(count);
+        for (int i = 0; i < count; ++i) {
+            notes[i].rect = RECT{100 + 30 * i, 100, 340 + 30 * i, 310};
+            notes[i].textColor = defaults.textColor;
+            notes[i].font = defaults.defaultFont;
+        }
+        ASSERT_TRUE(QDir().mkpath(session.UserFolder()));
+        QFile file(session.UserFolder() + "/duduzoz.dsk");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const std::string bytes = SerializeStateFile(0, 0, notes);
+        ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())),
+                  static_cast<qint64>(bytes.size()));
     }
     DesktopSession session;
     Program* program = nullptr;
@@ -183,18 +201,7 @@ QByteArray MappedFiles(qint64 pid) {
 TEST_F(Startup, TheAudioStackIsLoadedAtTheFirstSoundNotAtTheStart) {
     ASSERT_TRUE(session.Start());
     // A stored note: the start itself plays nothing.
-    NoteSettings defaults;
-    defaults.SetDefaults(96, "user");
-    NoteRecord stored;
-    stored.rect = RECT{100, 100, 340, 310};
-    stored.textColor = defaults.textColor;
-    stored.font = defaults.defaultFont;
-    ASSERT_TRUE(QDir().mkpath(session.UserFolder()));
-    QFile file(session.UserFolder() + "/duduzoz.dsk");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    const std::string bytes = SerializeStateFile(0, 0, {stored});
-    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    file.close();
+    ASSERT_NO_FATAL_FAILURE(StoreNotes(1));
 
     // No sound server, so no sound device, whatever this machine has.
     QProcessEnvironment noSound;
@@ -222,6 +229,25 @@ TEST_F(Startup, TheAudioStackIsLoadedAtTheFirstSoundNotAtTheStart) {
     ASSERT_TRUE(session.SendCommand(32779));
     EXPECT_EQ(p.WaitForExit(10000), 0) << p.Stderr().constData();
     EXPECT_EQ(p.Stderr(), noDevice);
+}
+
+TEST_F(Startup, StoredNotesWearTheirSmallIconAndLaterWindowsTheApplicationIcon) {
+    ASSERT_TRUE(session.Start());
+    ASSERT_NO_FATAL_FAILURE(StoreNotes(3));
+    Program& p = session.StartProgram();
+    ASSERT_TRUE(session.WaitForCommandSocket(20000)) << p.Stderr().constData();
+    ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 3; }));
+    for (const WindowInfo& note : NoteWindows(session, p))
+        EXPECT_EQ(WindowIconSizes(session, note.id), std::vector<QSize>{QSize(16, 16)});
+    // A window made after them, without an icon of its own, has every size.
+    ASSERT_TRUE(session.SendCommand(ID_SETTINGS));
+    WindowInfo dialog;
+    ASSERT_TRUE(session.WaitUntil([&] {
+        dialog = TitledWindow(session, p, "환경 설정");
+        return dialog.id != 0;
+    }));
+    EXPECT_EQ(WindowIconSizes(session, dialog.id),
+              (std::vector<QSize>{QSize(16, 16), QSize(32, 32), QSize(48, 48)}));
 }
 
 // A pixel of the screen relative to a note's top-left corner.
