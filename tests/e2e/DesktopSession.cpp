@@ -393,24 +393,19 @@ testing::AssertionResult DesktopSession::StartSway() {
     env.insert("WLR_RENDERER", "pixman");
     env.insert("PATH", "/usr/local/bin:/usr/bin:/bin");
     env.insert("LANG", "C.UTF-8");
-    auto process = std::make_unique<QProcess>();
+    QProcess* started = nullptr;
     // The user first, then the signal: a change of user clears it.
-    process->setChildProcessModifier([asRoot, uid, gid] {
-        if (asRoot && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0))
-            _exit(127);
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-    });
-    process->setProcessEnvironment(env);
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    process->setStandardOutputFile(Root() + "/sway.log");
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->start("sway", {"-c", config.fileName()});
-    if (!process->waitForStarted(10000))
-        return testing::AssertionFailure()
-               << "sway does not start: " << process->errorString().toStdString();
-    const qint64 pid = process->processId();
-    QProcess& sway = *process;
-    helpers_.push_back(std::move(process));
+    if (auto result = StartHelper(
+            "sway", {"-c", config.fileName()}, env, &started,
+            [asRoot, uid, gid] {
+                if (asRoot && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0))
+                    _exit(127);
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+            });
+        !result)
+        return result;
+    const qint64 pid = started->processId();
+    QProcess& sway = *started;
 
     // Its IPC socket, its Wayland socket and the X display its XWayland listens on: the
     // one whose lock file holds Sway's process id.
@@ -519,25 +514,19 @@ testing::AssertionResult DesktopSession::StartGnomeShell() {
     QDir().mkpath(DataHome() + "/applications");
     if (auto result = StartBus(true, &systemBus_); !result) return result;
     if (auto result = StartBus(false, &sessionBus_); !result) return result;
-    auto process = std::make_unique<QProcess>();
-    DieWithParent(*process);
     QProcessEnvironment env = Env();
     env.insert("MUTTER_DEBUG_DUMMY_MODE_SPECS",
                QString("%1x%2").arg(options_.width).arg(options_.height));
     env.insert("XDG_SESSION_TYPE", "wayland");
     env.insert("XDG_CURRENT_DESKTOP", "GNOME");
     env.remove("QT_QPA_PLATFORM");
-    process->setProcessEnvironment(env);
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    process->setStandardOutputFile(Root() + "/gnome-shell.log");
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->start("gnome-shell", {"--nested", "--wayland", "--unsafe-mode"});
-    if (!process->waitForStarted(10000))
-        return testing::AssertionFailure()
-               << "gnome-shell does not start: " << process->errorString().toStdString();
-    const qint64 pid = process->processId();
-    QProcess& shell = *process;
-    helpers_.push_back(std::move(process));
+    QProcess* started = nullptr;
+    if (auto result =
+            StartHelper("gnome-shell", {"--nested", "--wayland", "--unsafe-mode"}, env, &started);
+        !result)
+        return result;
+    const qint64 pid = started->processId();
+    QProcess& shell = *started;
 
     // Its Xwayland: the lowest display whose lock file holds the shell's process id, and
     // the cookie mutter wrote into the runtime folder.
@@ -667,9 +656,20 @@ uint32_t DesktopSession::ScreenRoot() const {
 
 testing::AssertionResult DesktopSession::StartHelper(const QString& program,
                                                      const QStringList& args) {
+    return StartHelper(program, args, Env());
+}
+
+testing::AssertionResult DesktopSession::StartHelper(const QString& program,
+                                                     const QStringList& args,
+                                                     const QProcessEnvironment& env,
+                                                     QProcess** started,
+                                                     std::function<void()> childSetup) {
     auto process = std::make_unique<QProcess>();
-    DieWithParent(*process);
-    process->setProcessEnvironment(Env());
+    if (childSetup)
+        process->setChildProcessModifier(std::move(childSetup));
+    else
+        DieWithParent(*process);
+    process->setProcessEnvironment(env);
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->setStandardOutputFile(Root() + "/" + QFileInfo(program).fileName() + ".log");
     process->setStandardInputFile(QProcess::nullDevice());
@@ -679,6 +679,7 @@ testing::AssertionResult DesktopSession::StartHelper(const QString& program,
                << program.toStdString()
                << " does not start: " << process->errorString().toStdString();
     }
+    if (started) *started = process.get();
     helpers_.push_back(std::move(process));
     return testing::AssertionSuccess();
 }

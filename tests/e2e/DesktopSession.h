@@ -245,6 +245,12 @@ public:
 
 private:
     testing::AssertionResult StartHelper(const QString& program, const QStringList& args);
+    // The same in env, its process handed back in started (the session keeps it);
+    // childSetup runs in the child before the program, in place of asking to die with us.
+    testing::AssertionResult StartHelper(const QString& program, const QStringList& args,
+                                         const QProcessEnvironment& env,
+                                         QProcess** started = nullptr,
+                                         std::function<void()> childSetup = {});
     // Starts Xvfb, or the compositor, and sets display_.
     testing::AssertionResult StartXvfb();
     testing::AssertionResult StartWeston(bool onX11);
