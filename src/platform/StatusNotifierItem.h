@@ -33,7 +33,6 @@ public:
     StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
 
     bool Exported() const { return exported_; }
-    QString ServiceName() const { return service_; }
     // Registered with a watcher that says a host shows items.
     bool HostPresent() const { return registered_ && hostRegistered_; }
     // The menu the host shows (not owned; null: an empty one).
