@@ -236,7 +236,10 @@ public slots:
 
     QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors) {
         for (int id : ids)
-            if (!AboutToShow(id) && !exporter_->MenuOf(id)) idErrors << id;
+            if (exporter_->MenuOf(id))
+                AboutToShow(id);
+            else
+                idErrors << id;
         return {};
     }
 
