@@ -29,9 +29,6 @@ public:
     // Greys the entries of the tray menu: all while a counted modal run is open (the
     // icon then only brings it forward), else those whose command nobody handles.
     static void InitTrayMenu(QMenu* menu, const CCmdTarget* owner);
-    // The menu a StatusNotifierItem host shows by itself, kept greyed as it would be now;
-    // null until the icon is added.
-    QMenu* ExportedMenu() const { return menu_.get(); }
     // Where the menu opens for a click on the icon: where the host says the click was,
     // else at the pointer.
     QPoint MenuPosition() const { return icon_.ClickPosition(); }

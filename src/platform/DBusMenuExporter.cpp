@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <QVariantMap>
+#include <optional>
 
 // The types of the menu interface, named as the bus's introspection names them.
 
@@ -48,7 +49,8 @@ QDBusArgument& operator<<(QDBusArgument& arg, const DBusMenuLayoutItem& item) {
     arg.beginStructure();
     arg << item.id << item.properties;
     arg.beginArray(qMetaTypeId<QDBusVariant>());
-    for (const DBusMenuLayoutItem& child : item.children) arg << QDBusVariant(QVariant::fromValue(child));
+    for (const DBusMenuLayoutItem& child : item.children)
+        arg << QDBusVariant(QVariant::fromValue(child));
     arg.endArray();
     arg.endStructure();
     return arg;
@@ -202,22 +204,16 @@ public slots:
     }
 
     QList<DBusMenuItemProperties> GetGroupProperties(const QList<int>& ids,
-                                             const QStringList& propertyNames) {
+                                                     const QStringList& propertyNames) {
         QList<DBusMenuItemProperties> result;
-        for (int id : ids) {
-            if (id == 0)
-                result.append({0, RootProperties()});
-            else if (QAction* action = exporter_->ActionOf(id))
-                result.append({id, PropertiesOf(action, propertyNames)});
-        }
+        for (int id : ids)
+            if (const auto properties = EntryProperties(id, propertyNames))
+                result.append({id, *properties});
         return result;
     }
 
     QDBusVariant GetProperty(int id, const QString& name) {
-        const QVariantMap properties = id == 0 ? RootProperties()
-                                       : exporter_->ActionOf(id)
-                                           ? PropertiesOf(exporter_->ActionOf(id), {})
-                                           : QVariantMap();
+        const QVariantMap properties = EntryProperties(id, {}).value_or(QVariantMap());
         // A variant must hold something on the bus: an empty text for what is not there.
         return QDBusVariant(properties.value(name, QString()));
     }
@@ -240,7 +236,10 @@ public slots:
 
     QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors) {
         for (int id : ids)
-            if (!AboutToShow(id) && !exporter_->MenuOf(id)) idErrors << id;
+            if (exporter_->MenuOf(id))
+                AboutToShow(id);
+            else
+                idErrors << id;
         return {};
     }
 
@@ -255,13 +254,17 @@ private:
         return {{QStringLiteral("children-display"), QStringLiteral("submenu")}};
     }
 
+    // Nothing for an entry that does not exist.
+    std::optional<QVariantMap> EntryProperties(int id, const QStringList& names) const {
+        if (id == 0) return RootProperties();
+        if (QAction* action = exporter_->ActionOf(id)) return PropertiesOf(action, names);
+        return std::nullopt;
+    }
+
     DBusMenuLayoutItem Build(int id, int depth, const QStringList& names) {
         DBusMenuLayoutItem item;
         item.id = id;
-        if (id == 0)
-            item.properties = RootProperties();
-        else if (QAction* action = exporter_->ActionOf(id))
-            item.properties = PropertiesOf(action, names);
+        item.properties = EntryProperties(id, names).value_or(QVariantMap());
         if (depth == 0) return item;
         if (QMenu* menu = exporter_->MenuOf(id)) {
             for (QAction* child : menu->actions())

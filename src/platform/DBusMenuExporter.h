@@ -25,7 +25,6 @@ public:
     DBusMenuExporter& operator=(const DBusMenuExporter&) = delete;
 
     bool Exported() const { return exported_; }
-    QString Path() const { return path_; }
     // The menu shown (not owned; null: none).
     void SetMenu(QMenu* menu);
 

@@ -172,7 +172,6 @@ void NotifyIcon::Follow() {
     if (item_ && item_->HostPresent()) {
         Undock();
         if (standIn_) standIn_->hide();
-        host_ = Host::StatusNotifier;
         return;
     }
     if (traySelection_ && traySelection_->TrayPresent()) {
@@ -180,13 +179,11 @@ void NotifyIcon::Follow() {
         if (!docked_ || dockedIn_ != traySelection_->Owner()) Dock();
         if (docked_) {
             if (standIn_) standIn_->hide();
-            host_ = Host::XEmbed;
             return;
         }
     }
     Undock();
     ShowStandIn();
-    host_ = Host::StandIn;
 }
 
 void NotifyIcon::SetMenu(QMenu* menu) {
@@ -197,7 +194,6 @@ void NotifyIcon::SetMenu(QMenu* menu) {
 bool NotifyIcon::Remove() {
     if (!added_) return false;
     added_ = false;
-    host_ = Host::None;
     // Hosts drop the item when its bus name goes.
     item_.reset();
     traySelection_.reset();
@@ -220,10 +216,6 @@ bool NotifyIcon::UsesStandIn() const {
 
 QWidget* NotifyIcon::StandInWindow() const {
     return UsesStandIn() ? standIn_.get() : nullptr;
-}
-
-QWidget* NotifyIcon::DockedWindow() const {
-    return docked_.get();
 }
 
 QPoint NotifyIcon::ClickPosition() const {

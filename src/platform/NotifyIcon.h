@@ -34,8 +34,6 @@ class TraySelection;
 class NotifyIcon : public QObject {
     Q_OBJECT
 public:
-    enum class Host { None, StatusNotifier, XEmbed, StandIn };
-
     NotifyIcon();
     ~NotifyIcon() override;
 
@@ -54,12 +52,8 @@ public:
     // The menu a StatusNotifierItem host shows (not owned; null: none).
     void SetMenu(QMenu* menu);
 
-    // Where the icon lives now.
-    Host CurrentHost() const { return host_; }
-    bool UsesStatusNotifier() const { return host_ == Host::StatusNotifier; }
     bool UsesStandIn() const;
     QWidget* StandInWindow() const;  // null while a host shows the icon or the icon is away
-    QWidget* DockedWindow() const;   // the window an X notification area embeds, or null
     QString ToolTip() const { return tip_; }
     // Where the last click on the icon was: the position a StatusNotifierItem host gave
     // with it, else the pointer. Under XWayland the pointer is stale over a Wayland panel.
@@ -78,7 +72,6 @@ private:
     UINT id_ = 0;
     QString tip_;
     QIcon icon_;
-    Host host_ = Host::None;
     QPoint clickedAt_;  // null: at the pointer
     std::unique_ptr<QWidget> standIn_;
     std::unique_ptr<QWidget> docked_;

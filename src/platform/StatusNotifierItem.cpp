@@ -223,26 +223,12 @@ void StatusNotifierItem::Register(bool wait) {
         kWatcher, kWatcherPath, kWatcher, QStringLiteral("RegisterStatusNotifierItem"));
     call << service_;
     const unsigned generation = ++generation_;
-    auto registered = [this, generation](const QDBusMessage& reply) {
+    Call(call, wait, [this, generation, wait](const QDBusMessage& reply) {
         if (generation != generation_) return;
         const bool ok = reply.type() == QDBusMessage::ReplyMessage;
         SetState(ok, false);
-        if (ok) ReadHostRegistered(false);
-    };
-    if (wait) {
-        const QDBusMessage reply = bus_.call(call, QDBus::Block, kCallTimeoutMs);
-        if (reply.type() != QDBusMessage::ReplyMessage) return;
-        ++generation_;
-        registered_ = true;
-        ReadHostRegistered(true);
-        return;
-    }
-    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call, kCallTimeoutMs), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this,
-            [registered](QDBusPendingCallWatcher* done) {
-                done->deleteLater();
-                registered(done->reply());
-            });
+        if (ok) ReadHostRegistered(wait);
+    });
 }
 
 void StatusNotifierItem::ReadHostRegistered(bool wait) {
@@ -251,20 +237,24 @@ void StatusNotifierItem::ReadHostRegistered(bool wait) {
         QStringLiteral("Get"));
     call << kWatcher << QStringLiteral("IsStatusNotifierHostRegistered");
     const unsigned generation = generation_;
-    auto answered = [this, generation](const QDBusMessage& reply) {
+    Call(call, wait, [this, generation](const QDBusMessage& reply) {
         if (generation != generation_ || !registered_) return;
         const bool host = reply.type() == QDBusMessage::ReplyMessage &&
                           !reply.arguments().isEmpty() &&
                           reply.arguments().first().value<QDBusVariant>().variant().toBool();
         SetState(true, host);
-    };
+    });
+}
+
+void StatusNotifierItem::Call(const QDBusMessage& call, bool wait,
+                              std::function<void(const QDBusMessage&)> answered) {
     if (wait) {
         answered(bus_.call(call, QDBus::Block, kCallTimeoutMs));
         return;
     }
     auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call, kCallTimeoutMs), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this,
-            [answered](QDBusPendingCallWatcher* done) {
+            [answered = std::move(answered)](QDBusPendingCallWatcher* done) {
                 done->deleteLater();
                 answered(done->reply());
             });

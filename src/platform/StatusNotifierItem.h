@@ -6,9 +6,11 @@
 #include <QObject>
 #include <QPoint>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class DBusMenuExporter;
+class QDBusMessage;
 class QDBusServiceWatcher;
 class QMenu;
 
@@ -31,7 +33,6 @@ public:
     StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
 
     bool Exported() const { return exported_; }
-    QString ServiceName() const { return service_; }
     // Registered with a watcher that says a host shows items.
     bool HostPresent() const { return registered_ && hostRegistered_; }
     // The menu the host shows (not owned; null: an empty one).
@@ -62,6 +63,9 @@ private:
     static QPoint Given(int x, int y) { return x || y ? QPoint(x, y) : QPoint(); }
     void Register(bool wait);
     void ReadHostRegistered(bool wait);
+    // Hands the answer to call to answered: at once when waiting for it, else when it comes.
+    void Call(const QDBusMessage& call, bool wait,
+              std::function<void(const QDBusMessage&)> answered);
     void SetState(bool registered, bool hostRegistered);
 
     QDBusConnection bus_;

@@ -9,13 +9,25 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <cstdlib>
-#include <cstring>
+#include <optional>
 
 #include "platform/X11.h"
 
 namespace {
+
 constexpr uint32_t kSystemTrayRequestDock = 0;
+
+// The selection's owner as the server tells it now; nothing when it does not answer.
+std::optional<xcb_window_t> ReadOwner(xcb_connection_t* c, xcb_atom_t selection) {
+    xcb_get_selection_owner_reply_t* reply =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    if (!reply) return std::nullopt;
+    const xcb_window_t owner = reply->owner;
+    std::free(reply);
+    return owner;
 }
+
+}  // namespace
 
 TraySelection::TraySelection() {
     xcb_connection_t* c = X11Connection();
@@ -44,11 +56,7 @@ TraySelection::TraySelection() {
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
-    if (xcb_get_selection_owner_reply_t* owner =
-            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection_), nullptr)) {
-        owner_ = owner->owner;
-        std::free(owner);
-    }
+    owner_ = ReadOwner(c, selection_).value_or(XCB_WINDOW_NONE);
     watching_ = true;
 }
 
@@ -72,11 +80,7 @@ bool TraySelection::nativeEventFilter(const QByteArray& type, void* message, qin
 void TraySelection::Poll() {
     xcb_connection_t* c = connected_ ? X11Connection() : nullptr;
     if (!c) return;
-    xcb_get_selection_owner_reply_t* reply =
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection_), nullptr);
-    if (!reply) return;
-    SetOwner(reply->owner);
-    std::free(reply);
+    if (const auto owner = ReadOwner(c, selection_)) SetOwner(*owner);
 }
 
 bool TraySelection::RequestDock(uint32_t window) const {

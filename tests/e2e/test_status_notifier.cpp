@@ -19,6 +19,7 @@
 #include "ProgramWindows.h"
 #include "StartupMessages.h"
 #include "StatusNotifierClient.h"
+#include "common/PrivateBus.h"
 
 namespace {
 
@@ -55,7 +56,6 @@ signals:
     void StatusNotifierHostRegistered();
 };
 
-// The object the adaptor hangs on.
 // Counts the menu's announcements that entries changed, which hosts showing the menu
 // follow without reading it again.
 class ChangeCounter : public QObject {
@@ -66,6 +66,7 @@ public slots:
     void Changed() { ++changes; }
 };
 
+// The object the adaptor hangs on.
 class WatcherObject : public QObject {
 public:
     WatcherObject() : adaptor(new WatcherAdaptor(this)) {}
@@ -78,37 +79,23 @@ protected:
     virtual SessionOptions Desktop() const { return {}; }
     void SetUp() override {
         ASSERT_TRUE(session.Start(Desktop()));
-        bus.setProgram("dbus-daemon");
-        bus.setArguments({"--session", "--nofork", "--nopidfile", "--print-address=1"});
-        bus.start();
-        ASSERT_TRUE(bus.waitForStarted(10000));
-        ASSERT_TRUE(session.WaitUntil([&] { return bus.canReadLine(); }, 10000));
-        address = QString::fromLatin1(bus.readLine()).trimmed();
-        connection = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(address, QStringLiteral("sni-host")));
-        ASSERT_TRUE(connection->isConnected()) << connection->lastError().message().toStdString();
+        ASSERT_TRUE(bus.Start()) << bus.Problem().toStdString();
         ASSERT_NO_FATAL_FAILURE(StartWatcher());
-    }
-    void TearDown() override {
-        connection.reset();
-        QDBusConnection::disconnectFromBus(QStringLiteral("sni-host"));
-        bus.terminate();
-        bus.waitForFinished(3000);
     }
     void StartWatcher() {
         watcher = std::make_unique<WatcherObject>();
-        ASSERT_TRUE(connection->registerObject("/StatusNotifierWatcher", watcher.get(),
-                                               QDBusConnection::ExportAdaptors));
-        ASSERT_TRUE(connection->registerService(kWatcher));
+        ASSERT_TRUE(bus.Connection().registerObject("/StatusNotifierWatcher", watcher.get(),
+                                                    QDBusConnection::ExportAdaptors));
+        ASSERT_TRUE(bus.Connection().registerService(kWatcher));
     }
     void StopWatcher() {
-        connection->unregisterService(kWatcher);
-        connection->unregisterObject("/StatusNotifierWatcher");
+        bus.Connection().unregisterService(kWatcher);
+        bus.Connection().unregisterObject("/StatusNotifierWatcher");
         watcher.reset();
     }
     Program& StartProgram() {
         QProcessEnvironment env;
-        env.insert("DBUS_SESSION_BUS_ADDRESS", address);
+        env.insert("DBUS_SESSION_BUS_ADDRESS", bus.Address());
         Program& p = session.StartProgram({}, env);
         EXPECT_TRUE(session.WaitForCommandSocket(20000)) << p.Stderr().constData();
         EXPECT_TRUE(session.WaitUntil([&] { return !watcher->adaptor->items_.isEmpty(); }))
@@ -119,7 +106,7 @@ protected:
         return watcher && !watcher->adaptor->items_.isEmpty() ? watcher->adaptor->items_.last()
                                                               : QString();
     }
-    StatusNotifierClient Client() const { return StatusNotifierClient(*connection, Item()); }
+    StatusNotifierClient Client() { return StatusNotifierClient(bus.Connection(), Item()); }
     QDBusMessage Call(const QString& path, const QString& interface, const QString& method,
                       const QVariantList& args) {
         return Client().Call(path, interface, method, args);
@@ -143,10 +130,8 @@ protected:
     }
 
     DesktopSession session;
-    QProcess bus;
-    QString address;
-    std::unique_ptr<QDBusConnection> connection;
     std::unique_ptr<WatcherObject> watcher;
+    PrivateBus bus;  // ends before the watcher object and the program
 };
 
 TEST_F(StatusNotifierHost, TheHostShowsTheMenuAndTheAboutBoxGreysItAndComesForward) {
@@ -194,8 +179,8 @@ TEST_F(StatusNotifierHost, TheHostShowsTheMenuAndTheAboutBoxGreysItAndComesForwa
 
     // With the about box open every entry is greyed, and Activate brings the box forward.
     ChangeCounter counter;
-    ASSERT_TRUE(connection->connect(Item(), Client().MenuPath(), "com.canonical.dbusmenu",
-                                    "ItemsPropertiesUpdated", &counter, SLOT(Changed())));
+    ASSERT_TRUE(bus.Connection().connect(Item(), Client().MenuPath(), "com.canonical.dbusmenu",
+                                         "ItemsPropertiesUpdated", &counter, SLOT(Changed())));
     ClickEntry(QString::fromUtf8("솔마루 쪽지 정보..."));
     ASSERT_TRUE(session.WaitUntil(
         [&] { return TitledWindow(session, p, QString::fromUtf8("솔마루 쪽지 정보")).id != 0; }));
@@ -263,7 +248,7 @@ TEST_F(StatusNotifierHost, AWatcherThatComesAfterAnXTrayTakesTheIconAndGivesItBa
     StopWatcher();
     ASSERT_TRUE(session.StartTrayHost());
     QProcessEnvironment env;
-    env.insert("DBUS_SESSION_BUS_ADDRESS", address);
+    env.insert("DBUS_SESSION_BUS_ADDRESS", bus.Address());
     Program& p = session.StartProgram({}, env);
     ASSERT_TRUE(session.WaitForCommandSocket(20000)) << p.Stderr().constData();
     ASSERT_TRUE(session.WaitUntil([&] { return NoteWindows(session, p).size() == 1; }));
