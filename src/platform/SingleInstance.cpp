@@ -156,20 +156,6 @@ QString RuntimeFolder(QString* why) {
     return QFile::decodeName(folder) + "/";
 }
 
-std::vector<unsigned> ParseCommandLines(const std::string& bytes) {
-    std::vector<unsigned> ids;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = bytes.find('\n', start);
-        if (end == std::string::npos) break;  // a last line without "\n" does not count
-        if (const std::optional<unsigned> id =
-                ParseCommandId(std::string_view(bytes).substr(start, end - start)))
-            ids.push_back(*id);
-        start = end + 1;
-    }
-    return ids;
-}
-
 SingleInstance::SingleInstance() = default;
 
 SingleInstance::~SingleInstance() {
