@@ -9,7 +9,6 @@
 
 #include "FuzzSupport.h"
 #include "platform/CommandRequest.h"
-#include "platform/SingleInstance.h"
 
 namespace {
 
@@ -22,20 +21,30 @@ std::vector<CommandRequest> ReadInPieces(std::string_view bytes, std::size_t pie
     return out;
 }
 
+// The identifiers of the bare command lines among them.
+std::vector<unsigned> BareCommands(std::string_view bytes) {
+    bool keep = true;
+    std::vector<unsigned> ids;
+    for (const CommandRequest& request : ReadInPieces(bytes, bytes.size() + 1, &keep))
+        if (request.kind == CommandRequest::Kind::Command && !request.answered)
+            ids.push_back(request.id);
+    return ids;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(fuzz::Bytes(data, size));
-    const std::vector<unsigned> ids = ParseCommandLines(bytes);
+    const std::vector<unsigned> ids = BareCommands(bytes);
     FUZZ_CHECK(ids.size() <=
                static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')));
     std::string again;
     for (unsigned id : ids) again += std::to_string(id) + "\n";
-    FUZZ_CHECK(ParseCommandLines(again) == ids);
+    FUZZ_CHECK(BareCommands(again) == ids);
     // The same lines without the last "\n" lose exactly the last one.
     if (!again.empty()) {
         again.pop_back();
-        FUZZ_CHECK(ParseCommandLines(again) == std::vector<unsigned>(ids.begin(), ids.end() - 1));
+        FUZZ_CHECK(BareCommands(again) == std::vector<unsigned>(ids.begin(), ids.end() - 1));
     }
 
     bool keep = true;

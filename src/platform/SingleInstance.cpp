@@ -92,12 +92,8 @@ bool WaitFor(int fd, short events, const QDeadlineTimer& deadline) {
     }
 }
 
-// Writes line to the copy that listens at path and reads its answer, until the deadline.
-// Nothing when nobody of this user listens there.
-std::optional<SingleInstance::HandOver> Deliver(const QByteArray& path, const std::string& line,
-                                                const QDeadlineTimer& deadline) {
-    const int fd = Connect(path, true);
-    if (fd < 0) return std::nullopt;
+// Writes all of line to fd, waiting for room until the deadline; false when it could not.
+bool SendAll(int fd, const std::string& line, const QDeadlineTimer& deadline) {
     std::size_t sent = 0;
     while (sent < line.size() && WaitFor(fd, POLLOUT, deadline)) {
         const ssize_t n = ::send(fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
@@ -106,8 +102,18 @@ std::optional<SingleInstance::HandOver> Deliver(const QByteArray& path, const st
         else if (n < 0 && errno != EINTR && errno != EAGAIN)
             break;
     }
+    return sent == line.size();
+}
+
+// Writes line to the copy that listens at path and reads its answer, until the deadline.
+// Nothing when nobody of this user listens there.
+std::optional<SingleInstance::HandOver> Deliver(const QByteArray& path, const std::string& line,
+                                                const QDeadlineTimer& deadline) {
+    const int fd = Connect(path, true);
+    if (fd < 0) return std::nullopt;
+    const bool sent = SendAll(fd, line, deadline);
     std::string answer;
-    while (sent == line.size() && answer.size() < kAnswerRefused.size() &&
+    while (sent && answer.size() < kAnswerRefused.size() &&
            (answer.empty() || answer.back() != '\n') && WaitFor(fd, POLLIN, deadline)) {
         char buf[16];
         const ssize_t n = ::recv(fd, buf, kAnswerRefused.size() - answer.size(), 0);
@@ -156,20 +162,6 @@ QString RuntimeFolder(QString* why) {
     return QFile::decodeName(folder) + "/";
 }
 
-std::vector<unsigned> ParseCommandLines(const std::string& bytes) {
-    std::vector<unsigned> ids;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = bytes.find('\n', start);
-        if (end == std::string::npos) break;  // a last line without "\n" does not count
-        if (const std::optional<unsigned> id =
-                ParseCommandId(std::string_view(bytes).substr(start, end - start)))
-            ids.push_back(*id);
-        start = end + 1;
-    }
-    return ids;
-}
-
 SingleInstance::SingleInstance() = default;
 
 SingleInstance::~SingleInstance() {
@@ -202,21 +194,10 @@ bool SingleInstance::SendCommand(const QString& folder, unsigned id) {
     const int fd = Connect(Join(folder, "command"), false);
     if (fd < 0) return false;
     // A running copy that is stuck must not hold this one up for long.
-    timeval timeout{2, 0};
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    const std::string line = std::to_string(id) + "\n";
-    std::size_t sent = 0;
-    while (sent < line.size()) {
-        const ssize_t n = ::send(fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
-        if (n > 0)
-            sent += static_cast<std::size_t>(n);
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            break;
-    }
+    const bool sent = SendAll(fd, EncodeRequest({CommandRequest::Kind::Command, id, {}, false}),
+                              QDeadlineTimer(2000));
     ::close(fd);
-    return sent == line.size();
+    return sent;
 }
 
 SingleInstance::HandOver SingleInstance::AcquireOrHandOver(const QString& folder,

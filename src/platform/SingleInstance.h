@@ -22,11 +22,6 @@ class QSocketNotifier;
 // the user's own or is open to others.
 QString RuntimeFolder(QString* why = nullptr);
 
-// Splits what a client sent into command identifiers: each line is a decimal number
-// of at most 15 bytes ended by "\n". Any other line, and a last line without its "\n",
-// is dropped. Leading and trailing spaces or a CR before "\n" make a line invalid.
-std::vector<unsigned> ParseCommandLines(const std::string& bytes);
-
 // How long a start that hands a request over waits for the running copy to take it and
 // act, a copy still starting up included; the copy keeps the connection as long.
 inline constexpr int kHandOverMs = 30000;

@@ -95,6 +95,28 @@ int ConnectUnix(const QString& path) {
     return fd;
 }
 
+// Connects to the socket at path and writes all of bytes; *fd is the open connection.
+testing::AssertionResult ConnectAndSend(const QString& path, const QByteArray& bytes, int* fd) {
+    *fd = ConnectUnix(path);
+    if (*fd < 0) {
+        return testing::AssertionFailure()
+               << "cannot connect to " << path.toStdString() << ": " << std::strerror(errno);
+    }
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = send(*fd, bytes.constData() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int error = errno;
+            close(*fd);
+            *fd = -1;
+            return testing::AssertionFailure() << "command socket write: " << std::strerror(error);
+        }
+        sent += n;
+    }
+    return testing::AssertionSuccess();
+}
+
 constexpr char kRootTemplate[] = "/tmp/dz-e2e-XXXXXX";
 constexpr char kOwnerFile[] = "owner.pid";
 constexpr char kBusLauncher[] = "/usr/libexec/at-spi-bus-launcher";
@@ -846,25 +868,28 @@ void DesktopSession::ReportProgram(Program& program) {
 }
 
 testing::AssertionResult DesktopSession::SendToCommandSocket(const QByteArray& bytes) {
-    const int fd = ConnectUnix(CommandSocketPath());
-    if (fd < 0) {
-        return testing::AssertionFailure()
-               << "cannot connect to " << CommandSocketPath().toStdString() << ": "
-               << std::strerror(errno);
-    }
-    qsizetype sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = send(fd, bytes.constData() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int error = errno;
-            close(fd);
-            return testing::AssertionFailure() << "command socket write: " << std::strerror(error);
-        }
-        sent += n;
-    }
+    int fd = -1;
+    if (testing::AssertionResult sent = ConnectAndSend(CommandSocketPath(), bytes, &fd); !sent)
+        return sent;
     close(fd);
     return testing::AssertionSuccess();
+}
+
+testing::AssertionResult DesktopSession::AskCommandSocket(const QByteArray& bytes,
+                                                          QByteArray* answer) {
+    answer->clear();
+    int fd = -1;
+    if (testing::AssertionResult sent = ConnectAndSend(CommandSocketPath(), bytes, &fd); !sent)
+        return sent;
+    const bool closed = WaitUntil([&] {
+        char buf[32];
+        const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n > 0) answer->append(buf, n);
+        return n == 0 || (n < 0 && errno != EAGAIN);
+    });
+    close(fd);
+    if (closed) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the command socket kept the connection open";
 }
 
 testing::AssertionResult DesktopSession::SendCommand(unsigned id) {

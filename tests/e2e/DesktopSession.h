@@ -187,6 +187,9 @@ public:
     testing::AssertionResult SendCommand(unsigned id);
     // Writes raw bytes to the command socket, then closes it.
     testing::AssertionResult SendToCommandSocket(const QByteArray& bytes);
+    // Writes raw bytes to the command socket and reads into *answer what the program
+    // sends back until it closes the connection.
+    testing::AssertionResult AskCommandSocket(const QByteArray& bytes, QByteArray* answer);
     // Waits until the command socket accepts connections (the program has started up).
     testing::AssertionResult WaitForCommandSocket(int ms);
 

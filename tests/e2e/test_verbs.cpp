@@ -4,15 +4,11 @@
 // desktop state file byte for byte.
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -149,22 +145,8 @@ TEST_F(Verbs, ALongOrBrokenTextMakesANoteOfWhatFits) {
     ASSERT_EQ(Run({"--new", "-"}, QByteArray("")), 0);
 
     // A broken request on the socket is refused and makes nothing.
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray path = session.CommandSocketPath().toLocal8Bit();
-    std::memcpy(address.sun_path, path.constData(), path.size());
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    const std::string broken = "note *not base64*\n";
-    ASSERT_EQ(send(fd, broken.data(), broken.size(), MSG_NOSIGNAL), ssize_t(broken.size()));
-    std::string answer;
-    EXPECT_TRUE(session.WaitUntil([&] {
-        char buf[32];
-        const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-        if (n > 0) answer.append(buf, static_cast<std::size_t>(n));
-        return n == 0 || (n < 0 && errno != EAGAIN);
-    }));
-    close(fd);
+    QByteArray answer;
+    ASSERT_TRUE(session.AskCommandSocket("note *not base64*\n", &answer));
     EXPECT_EQ(answer, "refused\n");
 
     EXPECT_TRUE(session.WaitUntil([&] { return NoteWindows(session, running).size() == 5; }));

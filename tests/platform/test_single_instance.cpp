@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "common/SoftDescriptorLimit.h"
+#include "platform/CommandRequest.h"
 #include "platform/DescriptorBudget.h"
 #include "platform/SingleInstance.h"
 
@@ -43,6 +44,18 @@ int RawConnect(const QString& folder) {
     return fd;
 }
 
+// The identifiers of the bare command lines a connection's reader finds in bytes.
+std::vector<unsigned> BareCommands(std::string_view bytes) {
+    CommandRequestReader reader;
+    std::vector<CommandRequest> requests;
+    reader.Take(bytes, &requests);
+    std::vector<unsigned> ids;
+    for (const CommandRequest& request : requests)
+        if (request.kind == CommandRequest::Kind::Command && !request.answered)
+            ids.push_back(request.id);
+    return ids;
+}
+
 void RawSend(int fd, const std::string& bytes) {
     ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
 }
@@ -59,9 +72,8 @@ struct Received {
 };
 
 TEST(CommandLines, OnlyWholeDecimalLinesCount) {
-    EXPECT_EQ(ParseCommandLines("32866\n57670\n0\n007\n"),
-              (std::vector<unsigned>{32866, 57670, 0, 7}));
-    EXPECT_EQ(ParseCommandLines("4294967295\n4294967296\n999999999999999\n"),
+    EXPECT_EQ(BareCommands("32866\n57670\n0\n007\n"), (std::vector<unsigned>{32866, 57670, 0, 7}));
+    EXPECT_EQ(BareCommands("4294967295\n4294967296\n999999999999999\n"),
               (std::vector<unsigned>{4294967295u}));
     const char* dropped[] = {"",
                              "\n",
@@ -74,9 +86,9 @@ TEST(CommandLines, OnlyWholeDecimalLinesCount) {
                              "0x10\n",
                              "32866",
                              "1234567890123456\n"};
-    for (const char* line : dropped) EXPECT_TRUE(ParseCommandLines(line).empty()) << line;
-    EXPECT_TRUE(ParseCommandLines(std::string("1\0\n", 3)).empty());
-    EXPECT_EQ(ParseCommandLines("1\nbad\n2\n3"), (std::vector<unsigned>{1, 2}));
+    for (const char* line : dropped) EXPECT_TRUE(BareCommands(line).empty()) << line;
+    EXPECT_TRUE(BareCommands(std::string("1\0\n", 3)).empty());
+    EXPECT_EQ(BareCommands("1\nbad\n2\n3"), (std::vector<unsigned>{1, 2}));
 }
 
 TEST(RuntimeFolder, IsTheUsersOwn) {
