@@ -177,7 +177,6 @@ void CMainFrame::ShareUserFolder() {
     stateFile.lock = folderLock.get();
     settingsFile.lock = folderLock.get();
     network->folderLock = folderLock.get();
-    addressFileStamp_ = StampOf(network->addressFilePath);
     folderWatch = std::make_unique<FolderWatch>(
         [](const QString& name) { return kSharedFiles.contains(name) || IsConflictCopyName(name); },
         [this](const QStringList& names) { TakeInOutsideChanges(names); });
@@ -196,10 +195,7 @@ void CMainFrame::TakeInOutsideChanges(const QStringList& names) {
         } else if (name == "duduzoz.env") {
             settingsFile.TakeInOutsideChange(&settings);
         } else if (name == "duduzoz.uip") {
-            const FileStamp stamp = StampOf(network->addressFilePath);
-            if (stamp == addressFileStamp_) continue;
-            addressFileStamp_ = stamp;
-            network->ReloadAddressLookup();
+            network->TakeInAddressFileChange();
         } else {
             conflictCopies = true;
         }
