@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QStringList>
 
 #include "app/NotesOnScreen.h"
 #include "manager/NoteManagerState.h"
@@ -28,6 +29,8 @@
 
 namespace {
 constexpr unsigned kTrayIconId = 226;
+// The user folder's files that other copies of the program change too.
+const QStringList kSharedFiles = {"duduzoz.dsk", "duduzoz.env", "duduzoz.uip"};
 }  // namespace
 
 CMainFrame::CMainFrame() {
@@ -158,7 +161,7 @@ void CMainFrame::OnTimer(UINT timerId) {
         alarms.PostAlarmCheck();
         // A network file system tells no watch what other computers write: their changes
         // are looked for here.
-        TakeInOutsideChanges({"duduzoz.dsk", "duduzoz.env", "duduzoz.uip"});
+        TakeInOutsideChanges(kSharedFiles);
     }
 }
 
@@ -174,12 +177,8 @@ void CMainFrame::ShareUserFolder() {
     stateFile.lock = folderLock.get();
     settingsFile.lock = folderLock.get();
     network->folderLock = folderLock.get();
-    addressFileStamp_ = StampOf(network->addressFilePath);
     folderWatch = std::make_unique<FolderWatch>(
-        [](const QString& name) {
-            return name == "duduzoz.dsk" || name == "duduzoz.env" || name == "duduzoz.uip" ||
-                   IsConflictCopyName(name);
-        },
+        [](const QString& name) { return kSharedFiles.contains(name) || IsConflictCopyName(name); },
         [this](const QStringList& names) { TakeInOutsideChanges(names); });
     folderWatch->Watch(userFolder);
     stateFile.watch = folderWatch.get();
@@ -196,10 +195,7 @@ void CMainFrame::TakeInOutsideChanges(const QStringList& names) {
         } else if (name == "duduzoz.env") {
             settingsFile.TakeInOutsideChange(&settings);
         } else if (name == "duduzoz.uip") {
-            const FileStamp stamp = StampOf(network->addressFilePath);
-            if (stamp == addressFileStamp_) continue;
-            addressFileStamp_ = stamp;
-            network->ReloadAddressLookup();
+            network->TakeInAddressFileChange();
         } else {
             conflictCopies = true;
         }

@@ -20,7 +20,6 @@
 #include "platform/Dispatch.h"
 #include "platform/FolderLock.h"
 #include "platform/FolderWatch.h"
-#include "platform/RegularFile.h"
 #include "settings/NoteSettings.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsHost.h"
@@ -172,7 +171,6 @@ private:
     void ShareUserFolder();
 
     CCmdTarget* nextTarget_ = nullptr;
-    FileStamp addressFileStamp_;
     QPointer<CSettingsDlg> openSettings_;
     bool created_ = false;
     bool destroyed_ = false;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "net/AddressBook.h"
 
-#include <algorithm>
+#include <unordered_set>
 
 #include "platform/Cp949.h"
 #include "platform/FolderLock.h"
@@ -109,13 +109,11 @@ bool CAddressBook::Save(const QString& path, FolderLock* lock) const {
         // line taken out here stays out.
         CAddressBook there;
         there.Parse(bytes);
-        std::vector<std::string> held = Lines();
-        held.insert(held.end(), loadedLines_.begin(), loadedLines_.end());
-        for (const std::string& line : there.Lines()) {
-            if (std::find(held.begin(), held.end(), line) != held.end()) continue;
-            out += line;
-            held.push_back(line);
-        }
+        const std::vector<std::string> own = Lines();
+        std::unordered_set<std::string> held(own.begin(), own.end());
+        held.insert(loadedLines_.begin(), loadedLines_.end());
+        for (const std::string& line : there.Lines())
+            if (held.insert(line).second) out += line;
     }
     return SafeSave(path, out);
 }

@@ -96,10 +96,16 @@ void NetworkState::OnSocketEvent(int socket, long event, int error) {
 }
 
 void NetworkState::ReloadAddressLookup() {
+    // Taken first: a change while the file is read is loaded at the next look.
+    addressFileStamp_ = StampOf(addressFilePath);
     addressLookup.clear();
     CAddressBook book;
     book.Load(addressFilePath);
     for (const auto& entry : book.Entries()) addressLookup[entry->name] = entry->address;
+}
+
+void NetworkState::TakeInAddressFileChange() {
+    if (StampOf(addressFilePath) != addressFileStamp_) ReloadAddressLookup();
 }
 
 int NetworkState::FindNameByAddress(const std::string& addressText, std::string* outName) const {

@@ -10,6 +10,7 @@
 #include "net/NoteSender.h"
 #include "net/Receiver.h"
 #include "platform/Dispatch.h"
+#include "platform/RegularFile.h"
 #include "platform/SocketApi.h"
 
 class CNote;
@@ -47,6 +48,8 @@ public:
 
     // Address-book name -> numeric address, from the address file.
     void ReloadAddressLookup();
+    // The same, when the address file is not the one last loaded (another program wrote it).
+    void TakeInAddressFileChange();
     int FindNameByAddress(const std::string& addressText, std::string* outName) const;
 
     // Command 32796 and Ctrl+S: the send dialog for note; nothing while the network is not
@@ -74,6 +77,9 @@ public:
 
     // For tests: the next buffer cannot be obtained.
     bool failNextBuffer = false;
+
+private:
+    FileStamp addressFileStamp_;  // of the address file as last loaded
 };
 
 // Connections the kernel keeps waiting for the listener (it caps the number itself).

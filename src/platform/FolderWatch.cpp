@@ -83,15 +83,12 @@ void FolderWatch::ReadEvents() {
 }
 
 void FolderWatch::Note(const QString& name) {
-    if (!pendingSet_.contains(name)) {
-        pendingSet_.insert(name);
-        pending_.append(name);
-    }
+    // Only the few wanted names are ever pending.
+    if (!pending_.contains(name)) pending_.append(name);
     settle_.start();
 }
 
 void FolderWatch::Tell() {
     const QStringList names = std::exchange(pending_, {});
-    pendingSet_.clear();
     if (changed_ && !names.isEmpty()) changed_(names);
 }

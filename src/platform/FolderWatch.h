@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -47,5 +46,4 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
     QTimer settle_;
     QStringList pending_;
-    QSet<QString> pendingSet_;
 };

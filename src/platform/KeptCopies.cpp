@@ -67,8 +67,13 @@ struct Kept {
     QString name;
 };
 
-// The copies of a kind kept so far, in the order they were kept: by their moment, then
-// their number. Of every kind of file: a FIFO or a link kept as it was counts too.
+// Kept in that order: by their moment, then their number.
+bool KeptBefore(const Kept& a, const Kept& b) {
+    return std::tie(a.stamp, a.number) < std::tie(b.stamp, b.number);
+}
+
+// The copies of a kind kept so far, in the order they were kept. Of every kind of file: a
+// FIFO or a link kept as it was counts too.
 std::vector<Kept> KeptSoFar(const QDir& folder, const QString& prefix) {
     static const QRegularExpression pattern(QStringLiteral("^(\\d{8}-\\d{6})(?:-(\\d{1,6}))?$"));
     std::vector<Kept> kept;
@@ -78,9 +83,7 @@ std::vector<Kept> KeptSoFar(const QDir& folder, const QString& prefix) {
         if (m.hasMatch())
             kept.push_back({m.captured(1), m.hasCaptured(2) ? m.captured(2).toInt() : 1, name});
     }
-    std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
-        return std::tie(a.stamp, a.number) < std::tie(b.stamp, b.number);
-    });
+    std::sort(kept.begin(), kept.end(), KeptBefore);
     return kept;
 }
 
@@ -105,9 +108,7 @@ QString Keep(const QString& file, const QString& kind, std::time_t now, int keep
     }
     if (keepNewest > 0) {
         kept.push_back({stamp, number, name});
-        std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
-            return std::tie(a.stamp, a.number) < std::tie(b.stamp, b.number);
-        });
+        std::sort(kept.begin(), kept.end(), KeptBefore);
         for (std::size_t i = 0; i + static_cast<std::size_t>(keepNewest) < kept.size(); ++i)
             QFile::remove(folder.filePath(kept[i].name));
     }

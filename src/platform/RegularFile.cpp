@@ -86,12 +86,9 @@ void RegularFile::Close() {
     fd_ = -1;
 }
 
-FileRead ReadRegularFile(const QString& path, std::size_t maxBytes, std::string* bytes,
-                         FileStamp* stamp) {
+FileRead ReadRegularFile(const QString& path, std::size_t maxBytes, std::string* bytes) {
     RegularFile file;
-    const RegularFile::Status status = file.Open(path);
-    if (stamp) *stamp = file.Stamp();
-    switch (status) {
+    switch (file.Open(path)) {
         case RegularFile::Missing:
             return FileRead::Missing;
         case RegularFile::Unreadable:

@@ -63,6 +63,4 @@ enum class FileRead { Read, Missing, Unreadable, TooLarge };
 
 // The whole of the plain file at path into *bytes, when it holds at most maxBytes. A
 // larger one is TooLarge and is not read (nor one that grew past maxBytes while read).
-// *stamp, when given, is the stamp of the file read (of whatever was opened).
-FileRead ReadRegularFile(const QString& path, std::size_t maxBytes, std::string* bytes,
-                         FileStamp* stamp = nullptr);
+FileRead ReadRegularFile(const QString& path, std::size_t maxBytes, std::string* bytes);

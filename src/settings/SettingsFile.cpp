@@ -124,42 +124,39 @@ BOOL SettingsFile::ReadSettings(const QString& path, NoteSettings* settings) {
     return ok ? TRUE : FALSE;
 }
 
-SettingsFile::Outside SettingsFile::TakeInOutsideChange(NoteSettings* settings) {
-    if (StampOf(settingsFilePath) == baseStamp_) return Outside::Nothing;
+std::optional<std::string> SettingsFile::CameSince() {
+    if (StampOf(settingsFilePath) == baseStamp_) return std::nullopt;
     std::string bytes;
     FileStamp stamp;
-    if (!ReadBytes(settingsFilePath, &bytes, &stamp)) {
-        // Gone or unreadable: nothing came; the next write makes it again.
-        baseStamp_ = stamp;
-        return Outside::Nothing;
-    }
+    const bool read = ReadBytes(settingsFilePath, &bytes, &stamp);
     baseStamp_ = stamp;
-    if (bytes == base_) return Outside::Nothing;
+    // Gone or unreadable: nothing came; the next write makes it again.
+    if (!read || bytes == base_) return std::nullopt;
     base_ = bytes;
+    return bytes;
+}
+
+SettingsFile::Outside SettingsFile::TakeInOutsideChange(NoteSettings* settings) {
+    const std::optional<std::string> came = CameSince();
+    if (!came) return Outside::Nothing;
     NoteSettings taken = *settings;
-    if (!ChangedHere(*settings) && ParseSettings(bytes, &taken, ToCp949(LoginName(255)))) {
+    if (!ChangedHere(*settings) && ParseSettings(*came, &taken, ToCp949(LoginName(255)))) {
         // Shown or hidden is what the notes on this screen are.
         taken.notesShown = settings->notesShown;
         *settings = taken;
         synced_ = taken;
         return Outside::Read;
     }
-    KeepAside(bytes);
+    KeepAside(*came);
     return Outside::Kept;
 }
 
 BOOL SettingsFile::WriteSettings(const NoteSettings& settings, const QString& addressFilePath) {
     FolderLock::Hold hold(lock);
-    if (StampOf(settingsFilePath) != baseStamp_) {
-        std::string bytes;
-        FileStamp stamp;
-        if (ReadBytes(settingsFilePath, &bytes, &stamp) && bytes != base_) {
-            // Something came that was not taken in yet.
-            base_ = bytes;
-            baseStamp_ = stamp;
-            if (!ChangedHere(settings)) return TRUE;  // nothing of this program's to write
-            KeepAside(bytes);
-        }
+    if (const std::optional<std::string> came = CameSince()) {
+        // Something came that was not taken in yet.
+        if (!ChangedHere(settings)) return TRUE;  // nothing of this program's to write
+        KeepAside(*came);
     }
     // A settings file that cannot be written is passed over in silence.
     const std::string bytes = SerializeSettings(settings, ToCp949(addressFilePath));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -64,6 +65,9 @@ public:
 private:
     // Up to as much as the reader takes of a file; false when it cannot be read.
     static bool ReadBytes(const QString& path, std::string* bytes, FileStamp* stamp);
+    // What another program gave the file since it was last read or written, which is then
+    // the base; nothing when it holds the same or cannot be read.
+    std::optional<std::string> CameSince();
     // The settings differ from those last read or written.
     bool ChangedHere(const NoteSettings& settings) const;
     void KeepAside(const std::string& bytes) const;

@@ -130,6 +130,22 @@ TEST_F(Receiving, LabelRules) {
     EXPECT_EQ(proposedName, "");
 }
 
+TEST_F(Receiving, AnAddressFileWrittenElsewhereNamesSendersFromTheNextLook) {
+    Start();
+    NetworkState& network = *net->frame->network;
+    QFile::remove(network.addressFilePath);
+    network.ReloadAddressLookup();
+    std::string name;
+    EXPECT_EQ(network.FindNameByAddress("127.0.0.1", &name), 0);
+    // Another program writes the file; nothing here saved it.
+    CAddressBook book;
+    book.Add("park", "127.0.0.1");
+    ASSERT_TRUE(book.Save(network.addressFilePath));
+    network.TakeInAddressFileChange();
+    EXPECT_EQ(network.FindNameByAddress("127.0.0.1", &name), 1);
+    EXPECT_EQ(name, "park");
+}
+
 TEST_F(Receiving, RegisteringAKnownAddressIsRefusedAndTheFileStaysAsItWas) {
     Start();
     CAddressBook book;
