@@ -540,23 +540,19 @@ void CNoteManagerDlg::MoveNote(int step) {
 
 // --- Finding a text among the notes ---
 
-QString& CNoteManagerDlg::LastFindText() {
-    return manager_.lastFindText;
-}
-
 void CNoteManagerDlg::Find() {
-    CFindDlg dialog(this, LastFindText());
+    CFindDlg dialog(this, manager_.lastFindText);
     if (dialog.DoModal() != IDOK || closed_) return;
-    LastFindText() = dialog.findText;
+    manager_.lastFindText = dialog.findText;
     FindInList(dialog.findText);
 }
 
 void CNoteManagerDlg::FindAgain() {
-    if (LastFindText().isEmpty()) {
+    if (manager_.lastFindText.isEmpty()) {
         Find();
         return;
     }
-    FindInList(LastFindText());
+    FindInList(manager_.lastFindText);
 }
 
 void CNoteManagerDlg::FindInList(const QString& text) {

@@ -116,7 +116,6 @@ private:
     // Selects the line of the next note holding text and the match in the editor, or
     // says that none holds it.
     void FindInList(const QString& text);
-    QString& LastFindText();
 
     NoteManagerState& manager_;
     ManagerHost& host_;
