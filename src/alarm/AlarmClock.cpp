@@ -103,7 +103,7 @@ bool CAlarmClock::AnswerRing(CNote* note) {
     RemoveRingingNote(note);
 
     const NoteSettings& settings = host_.Settings();
-    CAlarmRingDlg dialog(&host_, note, settings.snoozeAmount, settings.snoozeUnit, nullptr);
+    CAlarmRingDlg dialog(note, settings.snoozeAmount, settings.snoozeUnit, nullptr);
     dialog.DoModal();
     host_.EnableNotes(true);
     if (!self || note->IsDestroyed() || ModalLoopsEnding()) return true;

@@ -135,12 +135,8 @@ void CAlarmSetDlg::OnOK() {
 // ---------------------------------------------------------------------------------------
 // Answering a ring.
 
-CAlarmRingDlg::CAlarmRingDlg(AlarmHost* host, CNote* anchor, int amount, int unit, QWidget* parent)
-    : CNoteDialog(158, parent),
-      snoozeAmount(amount),
-      snoozeUnit(unit),
-      mainFrame(host),
-      anchorWnd(anchor) {
+CAlarmRingDlg::CAlarmRingDlg(CNote* anchor, int amount, int unit, QWidget* parent)
+    : CNoteDialog(158, parent), snoozeAmount(amount), snoozeUnit(unit), anchorWnd(anchor) {
     // Before the window exists, so that the window manager places it by its frame.
     if (anchorWnd) CenterDialogOn(this, anchorWnd);
 }

@@ -7,7 +7,6 @@
 
 #include "settings/NoteDialog.h"
 
-class AlarmHost;
 class CNote;
 
 // Moves dialog, without resizing, so that its client area's size centres it on anchor's
@@ -44,13 +43,12 @@ class CAlarmRingDlg : public CNoteDialog {
 public:
     enum RingChoice { RingSnooze = 0, RingShow = 1, RingDiscard = 2 };
 
-    CAlarmRingDlg(AlarmHost* host, CNote* anchor, int amount, int unit, QWidget* parent = nullptr);
+    CAlarmRingDlg(CNote* anchor, int amount, int unit, QWidget* parent = nullptr);
 
     std::int32_t snoozeAmount = 0;
     int snoozeUnit = 0;
     std::int32_t snoozeSeconds = 0;
     int ringChoice = RingShow;
-    AlarmHost* mainFrame = nullptr;
     QPointer<CNote> anchorWnd;
 
 protected:

@@ -60,11 +60,11 @@ bool HasAlarm(const CNote* note) {
 
 }  // namespace
 
-CNoteManagerDlg::CNoteManagerDlg(NoteManagerState* manager, QList<CNote*>& notes)
+CNoteManagerDlg::CNoteManagerDlg(NoteManagerState& manager)
     : CNoteDialog(IDD_NOTE_MANAGER, nullptr),
-      noteList(notes),
+      noteList(manager.notes),
       manager_(manager),
-      host_(manager ? &manager->host : nullptr) {
+      host_(manager.host) {
     // A window of its own on the task bar, resizable, with the application's icon.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
@@ -96,7 +96,7 @@ CNoteManagerDlg::CNoteManagerDlg(NoteManagerState* manager, QList<CNote*>& notes
     // Centred before the window exists, so that the window manager centres it by its frame.
     CenterOnScreen(this);
     // The main frame tells the open manager of every change of its notes.
-    if (manager_) manager_->dialog = this;
+    manager_.dialog = this;
 }
 
 CNoteManagerDlg::~CNoteManagerDlg() {
@@ -105,7 +105,7 @@ CNoteManagerDlg::~CNoteManagerDlg() {
     disconnect(list, nullptr, this, nullptr);
     disconnect(editor, nullptr, this, nullptr);
     if (!closed_) SetNotesEnabled(true);
-    if (manager_ && manager_->dialog == this) manager_->dialog = nullptr;
+    if (manager_.dialog == this) manager_.dialog = nullptr;
 }
 
 void CNoteManagerDlg::CreateBars() {
@@ -163,11 +163,11 @@ void CNoteManagerDlg::resizeEvent(QResizeEvent* e) {
 }
 
 QString CNoteManagerDlg::PositionFilePath() const {
-    return (host_ ? host_->UserFolder() : QString()) + QStringLiteral("ZUVEVEVE.INI");
+    return host_.UserFolder() + QStringLiteral("ZUVEVEVE.INI");
 }
 
 bool CNoteManagerDlg::OnInitDialog() {
-    workFolder = host_ ? host_->WorkFolder() : HomeFolder();
+    workFolder = host_.WorkFolder();
     SetTimer(TIMER_MANAGER, kWatchMs);
     SetNotesEnabled(false);
 
@@ -249,7 +249,7 @@ bool CNoteManagerDlg::event(QEvent* e) {
 int CNoteManagerDlg::DoModal() {
     const int result = CNoteDialog::DoModal();
     // Closing: nothing typed is lost, the place is kept, the notes take input again.
-    if (StoreEditorText() && host_) host_->SaveDesktopState();
+    if (StoreEditorText()) host_.SaveDesktopState();
     closed_ = true;
     WriteManagerPosition(PositionFilePath(), shownOuter_.value_or(frameGeometry()));
     selectedNote = SelectedNote();
@@ -259,7 +259,7 @@ int CNoteManagerDlg::DoModal() {
 }
 
 CCmdTarget* CNoteManagerDlg::NextCommandTarget() const {
-    return host_ ? host_->CommandRoute() : nullptr;
+    return host_.CommandRoute();
 }
 
 // --- The list and the editor ---
@@ -313,7 +313,7 @@ void CNoteManagerDlg::RefreshList(int position) {
 void CNoteManagerDlg::SyncEditor() {
     // Text typed for a note reaches it before anything else is shown.
     StoreEditorText();
-    if (host_) host_->SaveDesktopState();
+    host_.SaveDesktopState();
 
     CNote* note = SelectedNote();
     if (!note && list->count() > 0 && lastSelIndex != -1) {
@@ -405,9 +405,7 @@ void CNoteManagerDlg::MapManagerCommands() {
     auto noteSelected = [this] { return SelectedNote() != nullptr; };
     MapCommand(
         ID_MANAGER_NEW, [this] { NewNote(); }, [] { return true; });
-    MapNoteCommand(ID_NETWORK_SEND, [this](CNote* note) {
-        if (host_) host_->SendNote(note);
-    });
+    MapNoteCommand(ID_NETWORK_SEND, [this](CNote* note) { host_.SendNote(note); });
     MapCommand(
         ID_CUT, [this] { editor->cut(); }, [this] { return editor->textCursor().hasSelection(); });
     MapCommand(
@@ -458,14 +456,10 @@ void CNoteManagerDlg::MapManagerCommands() {
     });
     MapNoteCommand(ID_PRINT, [this](CNote* note) {
         StoreEditorText();
-        if (host_) host_->PrintNote(note);
+        host_.PrintNote(note);
     });
     MapCommand(
-        ID_PRINTER_SETUP,
-        [this] {
-            if (host_) host_->OnPrinterSetup();
-        },
-        [] { return true; });
+        ID_PRINTER_SETUP, [this] { host_.OnPrinterSetup(); }, [] { return true; });
 }
 
 void CNoteManagerDlg::LoadNewNote() {
@@ -489,7 +483,7 @@ bool CNoteManagerDlg::OnCommand(UINT id) {
 
 void CNoteManagerDlg::NewNote() {
     const int position = list->count();
-    if (host_) host_->CreateNote(nullptr, -1);
+    host_.CreateNote(nullptr, -1);
     RefreshList(position);
     // The new note's window may have taken the activation.
     SetForegroundWindow(this);
@@ -497,12 +491,12 @@ void CNoteManagerDlg::NewNote() {
 }
 
 void CNoteManagerDlg::SetNoteAlarm(CNote* note) {
-    if (!HasAlarm(note) && host_) host_->SetAlarm(note, this);
+    if (!HasAlarm(note)) host_.SetAlarm(note, this);
     RefreshList(list->CurSel());
 }
 
 void CNoteManagerDlg::ClearNoteAlarm(CNote* note) {
-    if (HasAlarm(note) && host_) host_->CancelAlarm(note);
+    if (HasAlarm(note)) host_.CancelAlarm(note);
     RefreshList(list->CurSel());
 }
 
@@ -546,23 +540,19 @@ void CNoteManagerDlg::MoveNote(int step) {
 
 // --- Finding a text among the notes ---
 
-QString& CNoteManagerDlg::LastFindText() {
-    return manager_ ? manager_->lastFindText : lastFindText_;
-}
-
 void CNoteManagerDlg::Find() {
-    CFindDlg dialog(this, LastFindText());
+    CFindDlg dialog(this, manager_.lastFindText);
     if (dialog.DoModal() != IDOK || closed_) return;
-    LastFindText() = dialog.findText;
+    manager_.lastFindText = dialog.findText;
     FindInList(dialog.findText);
 }
 
 void CNoteManagerDlg::FindAgain() {
-    if (LastFindText().isEmpty()) {
+    if (manager_.lastFindText.isEmpty()) {
         Find();
         return;
     }
-    FindInList(LastFindText());
+    FindInList(manager_.lastFindText);
 }
 
 void CNoteManagerDlg::FindInList(const QString& text) {

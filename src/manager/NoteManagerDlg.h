@@ -31,8 +31,8 @@ class QMenuBar;
 class CNoteManagerDlg : public CNoteDialog {
     Q_OBJECT
 public:
-    // Registers with manager, which tells it of every change of the notes.
-    CNoteManagerDlg(NoteManagerState* manager, QList<CNote*>& noteList);
+    // Shows manager's notes and registers with it, which tells it of every change of them.
+    explicit CNoteManagerDlg(NoteManagerState& manager);
     ~CNoteManagerDlg() override;
 
     // The modal run, then the closing steps (position file, selection, notes enabled).
@@ -116,10 +116,9 @@ private:
     // Selects the line of the next note holding text and the match in the editor, or
     // says that none holds it.
     void FindInList(const QString& text);
-    QString& LastFindText();
 
-    NoteManagerState* manager_;
-    ManagerHost* host_;
+    NoteManagerState& manager_;
+    ManagerHost& host_;
     QMenuBar* menuBar_ = nullptr;
     QPointer<CNote> editorNote_;  // the note whose text the editor holds
     QList<QPointer<CNote>> disabled_;
@@ -127,7 +126,6 @@ private:
     bool filling_ = false;  // selection changes made by the manager itself
     bool idleUpdatePending_ = false;
     bool closed_ = false;
-    QString lastFindText_;  // without a manager state to keep it
     // The outer rectangle to take once the window manager has framed the window.
     std::optional<QRect> pendingOuter_;
     // The outer rectangle as last seen while shown: what closing stores.

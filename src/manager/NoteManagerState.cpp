@@ -32,7 +32,7 @@ void NoteManagerState::OpenNoteManager() {
         return;
     }
     // No parent: the manager belongs to no note and outlives any of them.
-    CNoteManagerDlg manager(this, notes);
+    CNoteManagerDlg manager(*this);
     manager.selectedNote = managerSelection;
     const int result = manager.DoModal();
 

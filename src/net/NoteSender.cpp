@@ -120,11 +120,7 @@ int NoteSender::ConnectToRecipient(CNote* note, const std::string& name, const s
     return 1;
 }
 
-void NoteSender::OnSocketEvent(int socket, long event, int error) {
-    OnSendSocketEvent(socket, event, error);
-}
-
-void NoteSender::OnSendSocketEvent(SOCKET socket, long event, int error) {
+void NoteSender::OnSocketEvent(SOCKET socket, long event, int error) {
     if (!network_.host || network_.host->NetworkReady() != 1) return;
     CNote* note = sending_;
     if (!note || socket != note->sendSocket || note->sendSocket == INVALID_SOCKET) return;

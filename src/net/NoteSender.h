@@ -25,8 +25,7 @@ public:
     // Ends the note's outgoing connection, if any, and releases the text being sent.
     void CloseSendSocket(CNote* note);
     // Events of the sending note's connection (1025): connect, then write and close.
-    void OnSendSocketEvent(SOCKET socket, long event, int error);
-    void OnSocketEvent(int socket, long event, int error) override;
+    void OnSocketEvent(SOCKET socket, long event, int error) override;
 
     // 1 while the transfer runs, 0 when it ended sent, -1 when it failed or was cancelled.
     int outcome = 0;

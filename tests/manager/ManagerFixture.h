@@ -59,7 +59,7 @@ protected:
     }
     // The manager over the main frame's notes, shown but not in a modal run.
     CNoteManagerDlg& Open() {
-        dialog = std::make_unique<CNoteManagerDlg>(frame->noteManager.get(), frame->allNotes);
+        dialog = std::make_unique<CNoteManagerDlg>(*frame->noteManager);
         dialog->show();
         QApplication::processEvents();
         return *dialog;
