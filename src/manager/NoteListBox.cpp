@@ -3,12 +3,10 @@
 
 #include <QAbstractItemDelegate>
 #include <QPainter>
-#include <QTextDocument>
 #include <cmath>
 
 #include "note/Note.h"
 #include "note/NoteAccessible.h"
-#include "note/NoteEdit.h"
 #include "note/NoteListTitle.h"
 #include "platform/LogFont.h"
 #include "res/Pictures.h"
@@ -122,7 +120,5 @@ void CNoteListBox::DrawItem(QPainter& p, const QRect& item, CNote* note, bool se
     p.setPen(text);
     p.setBackgroundMode(Qt::TransparentMode);
     const QRect place(QPoint(20, item.top() + 3), QPoint(item.right() + 1 - 9, item.top() + 16));
-    const QString title =
-        note->Edit() ? NoteListTitle(*note->Edit()->document()) : NoteListTitle(std::string_view());
-    p.drawText(place, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
+    p.drawText(place, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, NoteListTitle(*note));
 }

@@ -39,6 +39,12 @@ constexpr int kTitleBottom = 18;  // presses down to this row count as the title
 constexpr int kHoverStrip = 16;   // rows 0..15 highlight the buttons
 constexpr int kCorner = 7;
 
+// Shift+F10, which opens a text field's menu from the keyboard as the Menu key does (that
+// one comes as a context menu event of its own).
+bool IsShiftF10(const QKeyEvent* e) {
+    return e->key() == Qt::Key_F10 && (e->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
+}
+
 // A note is in no task bar or pager: its icon is the application icon at its smallest size
 // only, since Qt converts and sends every size of a window's icon for each window made,
 // and is made once, already in the format of the X property, so no note converts it again.

@@ -5,7 +5,6 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QPointer>
-#include <QTextDocument>
 #include <array>
 
 #include "note/NoteEdit.h"
@@ -191,9 +190,7 @@ QString SpokenTitle(const QString& title) {
 }
 
 QString NoteAccessibleName(const CNote& note) {
-    const CNoteEdit* edit = note.Edit();
-    const QString title =
-        SpokenTitle(edit ? NoteListTitle(*edit->document()) : NoteListTitle(std::string_view()));
+    const QString title = SpokenTitle(NoteListTitle(note));
     return note.IsFolded() ? title + kFoldedSuffix : title;
 }
 

@@ -287,11 +287,7 @@ void CNoteEdit::keyPressEvent(QKeyEvent* e) {
                 break;
         }
     }
-    if (note_ && IsShiftF10(e)) {
-        note_->ShowNoteMenuAtCursor();
-        e->accept();
-        return;
-    }
+    // Shift+F10 is not the edit's: it goes on to the note, which opens its menu.
     QPlainTextEdit::keyPressEvent(e);
 }
 
@@ -388,10 +384,6 @@ void CNoteEdit::wheelEvent(QWheelEvent* e) {
     const int delta = wheel_.Add(e->angleDelta().y());
     if (delta != 0) HandleWheelRoll(delta, this);
     e->accept();
-}
-
-bool IsShiftF10(const QKeyEvent* e) {
-    return e->key() == Qt::Key_F10 && (e->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
 }
 
 std::string CopyText(const CNoteEdit* edit) {

@@ -13,7 +13,6 @@
 #include "platform/Wheel.h"
 
 class CNote;
-class QKeyEvent;
 
 // The note's text: a plain-text edit without border or scroll bars whose lines wrap at
 // the right edge and which scrolls by itself as typing reaches the last line.
@@ -101,10 +100,6 @@ private:
     Committed lastCommitted_;     // the last composition committed here as a whole
     WheelAccumulator wheel_;
 };
-
-// Shift+F10, which opens a text field's menu from the keyboard as the Menu key does (that
-// one comes as a context menu event of its own).
-bool IsShiftF10(const QKeyEvent* e);
 
 // The whole text as the program's files and wire carry it: CP949 bytes with CR LF
 // line breaks, no terminating zero.

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <string>
 
+#include "note/Note.h"
+#include "note/NoteEdit.h"
 #include "platform/Cp949.h"
 #include "res/Strings.h"
 
@@ -35,7 +37,9 @@ QString NoteListTitle(std::string_view text) {
     return title.empty() ? LoadString(IDS_UNTITLED) : FromCp949(title);
 }
 
-QString NoteListTitle(const QTextDocument& document) {
+QString NoteListTitle(const CNote& note) {
+    if (!note.Edit()) return NoteListTitle(std::string_view());
+    const QTextDocument& document = *note.Edit()->document();
     // A note holds only what CP949 carries, one byte or more a character: the first 79
     // bytes come from at most 79 characters.
     const int length = std::min<int>(document.characterCount() - 1, kTitleBytes);

@@ -8,10 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <utility>
-#include <vector>
 
 #include "platform/Cp949.h"
+#include "platform/RecentValues.h"
 
 std::string LogFont::FaceBytes() const {
     const char* begin = lfFaceName.data();
@@ -117,16 +116,6 @@ QFont Resolve(const LogFont& font) {
 
 QFont ToQFont(const LogFont& font) {
     // Notes mostly share a few fonts: those share one QFont, and with it its font data.
-    constexpr std::size_t kKept = 8;
-    static std::vector<std::pair<LogFont, QFont>> resolved;
-    auto it = std::find_if(resolved.begin(), resolved.end(),
-                           [&](const auto& entry) { return entry.first == font; });
-    if (it == resolved.end()) {
-        if (resolved.size() == kKept) resolved.pop_back();
-        it = resolved.emplace(resolved.begin(), font, Resolve(font));
-    } else if (it != resolved.begin()) {
-        std::rotate(resolved.begin(), it, it + 1);
-        it = resolved.begin();
-    }
-    return it->second;
+    static RecentValues<LogFont, QFont, 8> resolved;
+    return resolved.Get(font, [&] { return Resolve(font); });
 }

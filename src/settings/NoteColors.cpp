@@ -2,8 +2,9 @@
 #include "settings/NoteColors.h"
 
 #include <QGuiApplication>
-#include <algorithm>
-#include <vector>
+#include <tuple>
+
+#include "platform/RecentValues.h"
 
 QColor NoteColor(int colorIndex) {
     const NoteColorEntry& e = noteColorTable[(colorIndex >= 0 && colorIndex < 4) ? colorIndex : 0];
@@ -29,20 +30,10 @@ std::uint32_t ToColorRef(const QColor& color) {
            (static_cast<std::uint32_t>(color.blue()) << 16);
 }
 
-const QPalette& NotePalette(const QColor& text, const QColor& background) {
-    struct Built {
-        qint64 base;
-        QRgb text, background;
-        QPalette palette;
-    };
-    constexpr std::size_t kKept = 8;
-    static std::vector<Built> built;
+QPalette NotePalette(const QColor& text, const QColor& background) {
+    static RecentValues<std::tuple<qint64, QRgb, QRgb>, QPalette, 8> built;
     const QPalette base = QGuiApplication::palette();
-    auto it = std::find_if(built.begin(), built.end(), [&](const Built& b) {
-        return b.base == base.cacheKey() && b.text == text.rgba() &&
-               b.background == background.rgba();
-    });
-    if (it == built.end()) {
+    return built.Get({base.cacheKey(), text.rgba(), background.rgba()}, [&] {
         QPalette pal = base;
         for (QPalette::ColorGroup group :
              {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
@@ -50,8 +41,6 @@ const QPalette& NotePalette(const QColor& text, const QColor& background) {
             pal.setColor(group, QPalette::Base, background);
             pal.setColor(group, QPalette::Window, background);
         }
-        if (built.size() == kKept) built.pop_back();
-        it = built.insert(built.begin(), {base.cacheKey(), text.rgba(), background.rgba(), pal});
-    }
-    return it->palette;
+        return pal;
+    });
 }

@@ -30,4 +30,4 @@ std::uint32_t ToColorRef(const QColor& color);
 // The palette of a note's text: text on background, in every colour group, over the
 // application's palette. Built once for each pair of colours in use (the four note
 // colours, mostly) and shared by the notes that show them.
-const QPalette& NotePalette(const QColor& text, const QColor& background);
+QPalette NotePalette(const QColor& text, const QColor& background);
