@@ -6,7 +6,6 @@
 #include "alarm/AlarmHost.h"
 #include "alarm/AlarmListDlg.h"
 #include "note/Note.h"
-#include "note/NoteEdit.h"
 #include "note/NoteListTitle.h"
 #include "platform/Cp949.h"
 #include "platform/DesktopNotifier.h"
@@ -39,7 +38,7 @@ DesktopNotification RingNotification(const CNote& note) {
     n.image = RenderIconImage(kApplicationIcon, kNotificationIconSize);
     n.desktopEntry = QStringLiteral(DUDUZOZ_DESKTOP_ENTRY);
     n.summary = QStringLiteral("알람");
-    n.body = NoteListTitle(note.Edit() ? CopyText(note.Edit()) : std::string());
+    n.body = NoteListTitle(note);
     n.actions = {{kSnoozeAction, QStringLiteral("다시 알림")}, {kOkAction, QStringLiteral("확인")}};
     n.urgency = DesktopNotification::Critical;
     n.expireTimeoutMs = 0;  // until it is answered
